@@ -1,0 +1,12 @@
+// The settings file "TOV_CNF.dat": the four mode flags, one digit each.
+#pragma once
+
+namespace tov {
+
+// Reads the four flags from base_dir + "TOV_CNF.dat"; all 0 on failure.
+void load_settings(const char* base_dir);
+
+// Writes the four flags; a failure is reported and the run goes on.
+void save_settings(const char* base_dir);
+
+}  // namespace tov

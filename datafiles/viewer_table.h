@@ -1,0 +1,33 @@
+// The viewer table: which program shows which extension, read from
+// "gload.dat" once at start-up.
+#pragma once
+
+#include <cstdint>
+
+namespace tov {
+
+// One record of the viewer table.
+struct gload_entry {
+  char D[81];    // path of the viewer program, at most 80 characters
+  char O1[10];   // first option, at most 9 characters; may be empty
+  char O2[10];   // second option, at most 9 characters; may be empty
+  char type[4];  // extension served, at most 3 characters, without the dot
+};
+static_assert(sizeof(gload_entry) == 105);
+
+inline constexpr int viewer_table_records = 20;
+inline constexpr int viewer_table_bytes = 2100;
+
+// Reads base_dir + "gload.dat" into table and sets viewer_count. Ends the
+// run (exit code 1) when the file cannot be opened or holds too many lines.
+void load_viewer_table(const char* base_dir, gload_entry* table);
+
+// Fills the four fields of entry from one line; prints "type error \n" and
+// "dir error \n" for an empty first or second field.
+void parse_viewer_line(const char* line, gload_entry* entry);
+
+// Copies the field that starts at pos into out (blanks and tabs dropped) and
+// returns the position where the next field starts. out holds 82 bytes.
+int next_field(const char* line, int pos, char* out);
+
+}  // namespace tov

@@ -1,0 +1,8 @@
+// The executable's entry: starts the machine and runs the system.
+#include "driver/run.h"
+#include "machine/host.h"
+
+int main(int argc, char** argv) {
+  if (tov::machine::start_machine() != 0) return 1;
+  return tov::tov_main(argc, argv);
+}

@@ -1,0 +1,24 @@
+// The values shared by the whole run: the data directory, the search
+// pattern, the counts that go with the run-long buffers, the current page's
+// name and the four mode flags.
+#pragma once
+
+#include <cstdint>
+
+namespace tov {
+
+inline constexpr double version_number = 3.0;  // printed with "%4.2f"
+
+extern char base_dir[82];      // data directory, ends with a separator, at most 70 characters
+extern char search_name[14];   // search pattern, "*.*" at every start, at most 12 characters
+extern int16_t viewer_count;   // records in the viewer table, 0..20
+extern int16_t file_count;     // entries in the catalogue, 0..1200
+extern int16_t dest_count;     // lines of the current destination page, 0..20
+extern char dest_name[14];     // file name of the current page, empty until one is loaded
+
+extern int16_t stop_check;         // 0: wait for a key after each view
+extern int16_t delete_after_copy;  // 1: remove the source after a copy
+extern int16_t graphic_mode;       // nonzero: view only
+extern int16_t select_mode;        // nonzero: pick files on the grid
+
+}  // namespace tov

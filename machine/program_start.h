@@ -1,0 +1,16 @@
+// Starting a program with an argument vector and waiting for it to end.
+#pragma once
+
+namespace tov::machine {
+
+// Starts the program named by the DOS path `path` with the argument vector
+// argv (argv[0] is `path`, a nullptr ends the list), no shell, and waits for
+// it to end. The name rule: when the last component has no extension, ".com"
+// and then ".exe" are tried before the name itself; a path without any
+// directory part is looked for in the directories of PATH only, never in the
+// current directory. The terminal is handed to the program (cooked mode,
+// cursor shown) and taken back afterwards. Returns the program's exit code,
+// or -1 when nothing could be started.
+int start_program(const char* path, const char* const* argv);
+
+}  // namespace tov::machine

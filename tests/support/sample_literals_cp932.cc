@@ -1,0 +1,15 @@
+// A few of the system's texts, compiled with the logic's execution
+// character set (CP932), for the test that checks their bytes.
+namespace tov::testing {
+
+extern const char* const sample_literals[] = {
+    "なにか押して下さい。\n",
+    "\t\t ごくろうさまでした。\n",
+    "ファイルが見つかりません\n",
+    "［　転送先のディレクトリー ］",
+    "\t\t '↑' & '↓' & '→' & '←'\n",
+    "｡",
+    nullptr,
+};
+
+}  // namespace tov::testing

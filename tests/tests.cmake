@@ -1,0 +1,24 @@
+# One test program per test source, so that one file's tests can be built
+# and run on their own. Every test program is registered with CTest.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB TOV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cc)
+add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp932.cc
+  PROPERTIES COMPILE_OPTIONS -fexec-charset=CP932)
+target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tov_test_support PUBLIC tov_logic GTest::gtest)
+
+file(GLOB TOV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cc)
+foreach(source ${TOV_TEST_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE tov_test_support GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TOV_BINARY="$<TARGET_FILE:tov>"
+    TOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TOV_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${name} tov)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endforeach()
