@@ -1,18 +1,68 @@
-// The CPU-side view of the machine: dispatch of interrupts, ports, memory.
+// The CPU-side view of the machine: routes interrupts, ports and memory to
+// the device that answers them.
 #include "machine/cpu.h"
+
+#include "machine/devices.h"
+#include "machine/display_state.h"
 
 namespace tov::machine {
 
+namespace {
+
+bool is_text_segment(uint16_t segment) { return segment == 0xA000 || segment == 0xA200; }
+
+bool is_graphics_segment(uint16_t segment) {
+  return segment == 0xA800 || segment == 0xB000 || segment == 0xB800 || segment == 0xE000;
+}
+
+}  // namespace
+
 void segread(seg_regs* seg) { seg->es = seg->cs = seg->ss = seg->ds = data_segment; }
-int int86(int, const regs*, regs* out) { return out->x.ax; }
-int intdosx(const regs*, regs* out, const seg_regs*, const void*) { return out->x.ax; }
-void outp(uint16_t, uint8_t) {}
-uint8_t inp(uint16_t) { return 0; }
-uint16_t peek_word(uint16_t, uint16_t) { return 0; }
-void poke_word(uint16_t, uint16_t, uint16_t) {}
-uint8_t peek_byte(uint16_t, uint16_t) { return 0; }
-void poke_byte(uint16_t, uint16_t, uint8_t) {}
-void disable_interrupts() {}
-void enable_interrupts() {}
+
+int int86(int intno, const regs* in, regs* out) {
+  *out = *in;
+  out->x.cflag = 0;
+  if (intno == 0x18) {
+    if (in->h.ah == 0x00) return keyboard_bios(in, out);
+    return crt_bios(in, out);
+  }
+  if (intno == 0xDC) return console_service(in, out);
+  return out->x.ax;
+}
+
+int intdosx(const regs* in, regs* out, const seg_regs* seg, const void* ds_dx) {
+  *out = *in;
+  out->x.cflag = 0;
+  if (in->h.ah == 0x08 || in->h.ah == 0x42) return keyboard_dos(in, out);
+  return dos_file_service(in, out, seg, ds_dx);
+}
+
+void outp(uint16_t port, uint8_t value) { graphics_port_out(port, value); }
+uint8_t inp(uint16_t port) { return graphics_port_in(port); }
+
+uint16_t peek_word(uint16_t segment, uint16_t offset) {
+  if (is_text_segment(segment)) return text_peek_word(segment, offset);
+  if (is_graphics_segment(segment)) return graphics_peek_word(segment, offset);
+  return 0;
+}
+
+void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
+  if (is_text_segment(segment)) text_poke_word(segment, offset, value);
+  else if (is_graphics_segment(segment)) graphics_poke_word(segment, offset, value);
+}
+
+uint8_t peek_byte(uint16_t segment, uint16_t offset) {
+  if (is_text_segment(segment)) return text_peek_byte(segment, offset);
+  if (is_graphics_segment(segment)) return graphics_peek_byte(segment, offset);
+  return 0;
+}
+
+void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  if (is_text_segment(segment)) text_poke_byte(segment, offset, value);
+  else if (is_graphics_segment(segment)) graphics_poke_byte(segment, offset, value);
+}
+
+void disable_interrupts() { display().interrupts_disabled = 1; }
+void enable_interrupts() { display().interrupts_disabled = 0; }
 
 }  // namespace tov::machine

@@ -1,0 +1,118 @@
+// The machine test fixture.
+#include "tests/support/machine_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/shared_values.h"
+#include "machine/display_state.h"
+#include "machine/text_memory.h"
+
+namespace tov::testing {
+
+namespace {
+
+void reset_shared_values() {
+  std::memset(base_dir, 0, sizeof base_dir);
+  std::memset(search_name, 0, sizeof search_name);
+  std::memset(dest_name, 0, sizeof dest_name);
+  viewer_count = file_count = dest_count = 0;
+  stop_check = delete_after_copy = graphic_mode = select_mode = 0;
+}
+
+std::string absolute(const std::string& dir, const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : dir + "/" + path;
+}
+
+}  // namespace
+
+void MachineTest::SetUp() {
+  char tmpl[] = "/tmp/tov-test-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  dir = tmpl;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  old_cwd_ = cwd;
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  reset_shared_values();
+  machine::start_test_machine();
+}
+
+void MachineTest::TearDown() {
+  if (!old_cwd_.empty()) (void)chdir(old_cwd_.c_str());
+  std::error_code ec;
+  // Read-only files and directories are made writable so that they go too.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(dir, ec);
+}
+
+void MachineTest::rebuild(const machine::machine_options& options) {
+  machine::start_test_machine(options);
+}
+
+void MachineTest::keys(std::string_view host_bytes) { machine::feed_keys(host_bytes); }
+
+std::string MachineTest::run(const std::function<void()>& f) {
+  machine::capture_begin();
+  f();
+  std::fflush(stdout);
+  return machine::capture_end();
+}
+
+std::string MachineTest::row(int r) const {
+  std::string text = machine::row_text(r);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string MachineTest::screen() const {
+  std::string all;
+  for (int r = 0; r < machine::text_lines; ++r) {
+    if (r) all += '\n';
+    all += row(r);
+  }
+  return all;
+}
+
+uint8_t MachineTest::attr(int column, int r) const {
+  return machine::display().text_attrs[r * machine::text_columns + column];
+}
+
+uint16_t MachineTest::cell(int column, int r) const {
+  return machine::display().text_chars[r * machine::text_columns + column];
+}
+
+int MachineTest::cursor_column() const { return machine::display().cursor_column; }
+int MachineTest::cursor_row() const { return machine::display().cursor_row; }
+bool MachineTest::cursor_visible() const { return machine::display().cursor_visible != 0; }
+
+void MachineTest::write_file(const std::string& path, std::string_view bytes) const {
+  std::ofstream out(absolute(dir, path), std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string MachineTest::read_file(const std::string& path) const {
+  std::ifstream in(absolute(dir, path), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool MachineTest::exists(const std::string& path) const {
+  struct stat st;
+  return ::lstat(absolute(dir, path).c_str(), &st) == 0;
+}
+
+void MachineTest::make_dir(const std::string& path) const {
+  std::filesystem::create_directories(absolute(dir, path));
+}
+
+}  // namespace tov::testing
