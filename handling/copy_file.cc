@@ -1,9 +1,118 @@
-// Copying a file and removing its source.
+// Copying a file to a destination without ever replacing an existing file,
+// and removing the source once its copy is complete on disk.
 #include "handling/copy_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "driver/shared_values.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
 
 namespace tov {
 
-int16_t fl_copy(const char*, const char*) { return copy_failed; }
-void remove_source(const char*, file_entry*, int16_t) {}
+namespace {
+
+constexpr std::size_t copy_block = 1024;  // size of the copy buffer and of each block
+
+// Progress mark printed for every block read: the half-width full stop A1h.
+constexpr const char* block_mark = "｡";
+
+// Closes a file on a path that gives up on it; nothing is left to report.
+void close_quietly(std::FILE* file) { std::fclose(file); }
+
+// Prints that the source cannot be deleted and waits for a key.
+void report_undeletable(bool wait) {
+  std::printf("ファイルの削除が出来ません\n");
+  if (wait) read_no_echo();
+}
+
+}  // namespace
+
+// Copies source to target in blocks of 1024 bytes. The target is created
+// exclusively, so an existing file of that name, whatever its permissions,
+// is never opened for writing. The copy counts as done only when the target
+// has been flushed to disk and closed without error.
+int16_t fl_copy(const char* source, const char* target) {
+  std::printf("[ %s ] >>> [ %s ] ", source, target);
+
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[copy_block]);
+  if (!buffer) {
+    std::printf("メモリーがありません  (rwbuf) \n");
+    std::exit(1);
+  }
+
+  std::FILE* in = open_file(source, "rb");
+  if (in == nullptr) {
+    std::printf("\nファイルが読み込めません！ [File 01]\n");
+    return copy_failed;
+  }
+
+  std::FILE* out = open_file(target, "wbx");
+  if (out == nullptr) {
+    close_quietly(in);
+    // The exclusive creation failed: when a file (or directory) of that name
+    // exists, it is the case of an existing target, and it stays untouched.
+    if (get_file_attr(target) != -1) return copy_target_exists;
+    std::printf("\nファイルが書き込めません！ [File 02]\n");
+    return copy_failed;
+  }
+
+  for (;;) {
+    std::size_t got = std::fread(buffer.get(), 1, copy_block, in);
+    if (std::ferror(in)) {
+      std::printf("\n読込に失敗しました。 [fl_copy]\n");
+      close_quietly(in);
+      close_quietly(out);
+      return copy_failed;
+    }
+    if (got == 0) break;
+    std::size_t put = std::fwrite(buffer.get(), 1, got, out);
+    std::printf("%s", block_mark);
+    if (put < got) {
+      std::printf("\n書込に失敗しました。 [fl_copy]\n");
+      close_quietly(in);
+      close_quietly(out);
+      return copy_failed;
+    }
+  }
+
+  close_quietly(in);
+  // The target is flushed, synced and closed before the line is ended, so
+  // that a failure shows on its own line like every other copy failure.
+  if (close_committed(out) != 0) {
+    std::printf("\n書込に失敗しました。 [fl_copy]\n");
+    return copy_failed;
+  }
+  std::printf("\n");
+  return copy_done;
+}
+
+// Removes the source when delete_after_copy is exactly 1. A read-only source
+// has its attributes cleared and is deleted again; the entry is marked
+// removed only when the source is gone.
+void remove_source(const char* source, file_entry* catalogue, int16_t index) {
+  if (delete_after_copy != 1) return;
+  if (delete_file(source)) {
+    catalogue[index].state = state_removed;
+    return;
+  }
+  int16_t attributes = get_file_attr(source);
+  if (attributes != -1 && (attributes & attr_read_only) == 0) {
+    report_undeletable(false);
+    return;
+  }
+  if (!set_file_attr(source, 0)) {
+    report_undeletable(true);
+    return;
+  }
+  if (delete_file(source)) {
+    catalogue[index].state = state_removed;
+    return;
+  }
+  report_undeletable(true);
+}
 
 }  // namespace tov
