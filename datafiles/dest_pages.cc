@@ -1,12 +1,143 @@
-// Destination pages: loading, switching, saving, making directories.
+// Destination pages: loading a page file "CPDIR.P?" into the page buffer,
+// switching pages, saving the page, and creating the directories that the
+// destination lines name.
 #include "datafiles/dest_pages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/shared_values.h"
+#include "platform/dos_files.h"
+#include "screens/page_editor.h"
 
 namespace tov {
 
-int load_page(const char*, dest_line*) { return 1; }
-void make_page_dirs(dest_line*) {}
-void make_path(const char*) {}
-int switch_page(const char*, int, dest_line*) { return 1; }
-void save_page(dest_line*) {}
+namespace {
+
+constexpr int piece_chars = dest_line_bytes - 1;  // pieces of at most 80 characters
+constexpr int16_t error_access_denied = 5;        // what creating an existing directory gives
+
+// True for a byte that starts a two-byte Shift-JIS character.
+constexpr bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// True for a path separator: "\" as on DOS, and "/" as users of this host write it.
+constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The path base_dir + name; false when it does not fit (then no file is opened).
+bool page_path(const char* name, char (&path)[82]) {
+  const int length = std::snprintf(path, sizeof path, "%s%s", base_dir, name);
+  return length >= 0 && length < static_cast<int>(sizeof path);
+}
+
+}  // namespace
+
+// Loads base_dir + name; the current page changes only when the whole file
+// was read. Returns 0 when loaded, 1 when not.
+int load_page(const char* name, dest_line* page) {
+  char path[82];
+  std::FILE* file = page_path(name, path) ? open_file(path, "r") : nullptr;
+  if (file == nullptr) {
+    std::printf("ファイルが読み込めません！ [File 02]\n");
+    return 1;
+  }
+  dest_line lines[dest_page_lines];
+  int16_t count = 0;
+  char piece[piece_chars + 1];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    if (count >= dest_page_lines) {
+      std::printf("データが多すぎます。< MAX 20 > cpdir.p?\n");
+      std::fclose(file);
+      return 1;
+    }
+    char* line_end = std::strchr(piece, '\n');
+    if (line_end != nullptr) {
+      *line_end = '\0';
+    } else if (static_cast<int>(std::strlen(piece)) == piece_chars) {
+      // A full piece: a line end right after it gives the designed empty
+      // destination next. A line that goes on past 80 characters would be
+      // cut into a directory it does not name, so the page is refused.
+      const int next = std::fgetc(file);
+      if (next != EOF && next != '\n') {
+        std::printf("行が長すぎます。< MAX 80 > cpdir.p? %d 行目\n", count + 1);
+        std::fclose(file);
+        return 1;
+      }
+      if (next == '\n') std::ungetc(next, file);
+    }
+    std::memcpy(lines[count], piece, sizeof piece);
+    ++count;
+  }
+  std::fclose(file);
+  std::memcpy(page, lines, sizeof(dest_line) * count);
+  dest_count = count;
+  std::snprintf(dest_name, sizeof dest_name, "%s", name);
+  return 0;
+}
+
+// Prints each line of the page and creates its directories.
+void make_page_dirs(dest_line* page) {
+  for (int16_t n = 0; n < dest_count; ++n) {
+    std::printf("make dir [%s]\n", page[n]);
+    make_path(page[n]);
+  }
+}
+
+// Creates, from the outermost, every directory ended by a separator after
+// the first one. A two-byte character is stepped over whole, so its second
+// byte is never taken for a separator.
+void make_path(const char* path) {
+  char directory[dest_line_bytes];
+  bool first_seen = false;
+  for (size_t k = 0; path[k] != '\0'; ++k) {
+    if (is_lead_byte(static_cast<unsigned char>(path[k]))) {
+      if (path[k + 1] == '\0') break;
+      ++k;
+      continue;
+    }
+    if (!is_separator(path[k])) continue;
+    if (!first_seen) {
+      first_seen = true;
+      continue;
+    }
+    if (k >= sizeof directory) break;  // longer than any destination line
+    std::memcpy(directory, path, k);
+    directory[k] = '\0';
+    const int16_t code = make_directory(directory);
+    if (code != 0 && code != error_access_denied) std::printf("dir make error [%s]\n", directory);
+  }
+}
+
+// The file dialog's P command: the character after the P names the page to
+// load; E or e opens the page editor instead.
+int switch_page(const char* command, int pos, dest_line* page) {
+  const char which = command[pos] != '\0' ? command[pos + 1] : '\0';
+  if (which == 'E' || which == 'e') {
+    page_editor(page);
+    return 0;
+  }
+  char name[sizeof dest_name] = "CPDIR.P";  // "CPDIR.P" alone when the P ends the text
+  if (which != '\0') std::snprintf(name, sizeof name, "CPDIR.P%c", which);
+  if (load_page(name, page) != 0) return 1;
+  make_page_dirs(page);
+  return 0;
+}
+
+// Writes the page whole through a temporary file that replaces the old
+// file only when complete; ends the run when the page cannot be saved (the
+// old file then stays as it was).
+void save_page(dest_line* page) {
+  char path[82];
+  std::FILE* file = dest_name[0] != '\0' && page_path(dest_name, path) ? open_rewrite(path) : nullptr;
+  if (file == nullptr) {
+    std::printf("end ファイルが読み込めません！\n");
+    std::exit(1);
+  }
+  for (int16_t n = 0; n < dest_count; ++n) std::fprintf(file, "%s\n", page[n]);
+  if (finish_rewrite(file) != 0) {
+    std::printf("end ファイルが読み込めません！\n");
+    std::exit(1);
+  }
+}
 
 }  // namespace tov

@@ -1,9 +1,73 @@
-// Reading and writing the settings file "TOV_CNF.dat".
+// Reading and writing the settings file "TOV_CNF.dat": four digit
+// characters, one per mode flag, in the order stop_check,
+// delete_after_copy, graphic_mode, select_mode.
 #include "datafiles/settings_file.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/shared_values.h"
+#include "platform/dos_files.h"
 
 namespace tov {
 
-void load_settings(const char*) {}
-void save_settings(const char*) {}
+namespace {
+
+// The flags in the order of their bytes in the file.
+const std::array<int16_t*, 4> flags_in_file_order = {&stop_check, &delete_after_copy,
+                                                     &graphic_mode, &select_mode};
+
+// Sets every flag to 0.
+void clear_flags() {
+  for (int16_t* flag : flags_in_file_order) *flag = 0;
+}
+
+// The path base_dir + "TOV_CNF.dat".
+void settings_path(const char* base_dir, char (&path)[82]) {
+  std::snprintf(path, sizeof path, "%sTOV_CNF.dat", base_dir);
+}
+
+}  // namespace
+
+// Reads the four flags; all 0 when the file is missing or short.
+void load_settings(const char* base_dir) {
+  char path[82];
+  settings_path(base_dir, path);
+  std::FILE* file = open_file(path, "r");
+  if (file == nullptr) {
+    std::printf("ファイルが読み込めません！ [tov_cnf.dat]\n");
+    clear_flags();
+    return;
+  }
+  char bytes[4];
+  const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  clear_flags();
+  if (got == sizeof bytes) {
+    // A NUL byte ends the conversion; the flags from there on stay 0.
+    for (size_t k = 0; k < sizeof bytes && bytes[k] != '\0'; ++k) {
+      const char c = bytes[k];
+      *flags_in_file_order[k] = c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : 0;
+    }
+  }
+  std::fclose(file);
+}
+
+// Writes the four flags through a temporary file that replaces the old file
+// only when complete; a failure is reported and the run goes on.
+void save_settings(const char* base_dir) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d%d%d%d", stop_check, delete_after_copy, graphic_mode,
+                select_mode);
+  char path[82];
+  settings_path(base_dir, path);
+  std::FILE* file = open_rewrite(path);
+  if (file == nullptr) {
+    std::printf("ファイルが書き込めません！ [tov_cnf.dat]\n");
+    return;
+  }
+  std::fputs(text, file);
+  if (finish_rewrite(file) != 0) std::printf("ファイルが書き込めません！ [tov_cnf.dat]\n");
+}
 
 }  // namespace tov

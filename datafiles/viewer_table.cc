@@ -1,10 +1,122 @@
-// Reading the viewer table "gload.dat".
+// Reading the viewer table "gload.dat": one record per line of up to four
+// fields, type;D;O1;O2, read in pieces of at most 80 characters.
 #include "datafiles/viewer_table.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/shared_values.h"
+#include "platform/dos_files.h"
 
 namespace tov {
 
-void load_viewer_table(const char*, gload_entry*) {}
-void parse_viewer_line(const char*, gload_entry*) {}
-int next_field(const char*, int pos, char*) { return pos; }
+namespace {
+
+constexpr int piece_chars = 80;    // a line is read in pieces of at most 80 characters
+constexpr int field_bytes = 82;    // scratch for one field: what next_field may write
+constexpr int field_limit = field_bytes - 1;
+
+constexpr int type_width = sizeof(gload_entry::type) - 1;
+constexpr int D_width = sizeof(gload_entry::D) - 1;
+constexpr int option_width = sizeof(gload_entry::O1) - 1;
+
+// Copies a field that is known to fit into a record field of size bytes.
+void copy_field(char* to, const char* from, size_t size) {
+  std::snprintf(to, size, "%s", from);
+}
+
+// The piece without its line end, for messages.
+void piece_text(const char* piece, char* out, size_t size) {
+  std::snprintf(out, size, "%.*s", static_cast<int>(std::strcspn(piece, "\n")), piece);
+}
+
+}  // namespace
+
+// Fills the table from base_dir + "gload.dat"; ends the run when the file
+// cannot be opened or holds more than 20 records.
+void load_viewer_table(const char* base_dir, gload_entry* table) {
+  char path[82];
+  std::snprintf(path, sizeof path, "%sgload.dat", base_dir);
+  std::FILE* file = open_file(path, "r");
+  if (file == nullptr) {
+    std::printf("ファイルが読み込めません！ [File 01]\n");
+    std::exit(1);
+  }
+  int16_t count = 0;
+  int line_number = 1;      // number of the line the next piece belongs to
+  char piece[piece_chars + 1];
+  char text[piece_chars + 1];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    if (count >= viewer_table_records) {
+      std::printf("データが多すぎます。< MAX 20 > gload.dat\n");
+      std::fclose(file);
+      std::exit(1);
+    }
+    const bool has_line_end = std::strchr(piece, '\n') != nullptr;
+    if (!has_line_end && static_cast<int>(std::strlen(piece)) == piece_chars) {
+      // The piece is full. A line end right after it gives the designed
+      // empty record next; anything else means the line goes on past 80
+      // characters, so one of its fields would be cut: the line is refused.
+      const int next = std::fgetc(file);
+      if (next != EOF && next != '\n') {
+        piece_text(piece, text, sizeof text);
+        std::printf("行が長すぎます。< MAX 80 > gload.dat %d 行目 [%s]\n", line_number, text);
+        int c = next;
+        while (c != EOF && c != '\n') c = std::fgetc(file);
+        ++line_number;
+        continue;
+      }
+      if (next == '\n') std::ungetc(next, file);
+    }
+    if (parse_viewer_line(piece, &table[count]) == 0) {
+      ++count;
+    } else {
+      piece_text(piece, text, sizeof text);
+      std::printf("項目が長すぎます。< 拡張子 3 文字, オプション 9 文字まで > gload.dat %d 行目 [%s]\n", line_number, text);
+    }
+    if (has_line_end) ++line_number;
+  }
+  std::fclose(file);
+  viewer_count = count;
+}
+
+// Fills the four fields of entry from one line. Returns 0 when stored, 1
+// when a field is longer than its width (nothing stored, nothing printed).
+int16_t parse_viewer_line(const char* line, gload_entry* entry) {
+  char type[field_bytes], D[field_bytes], O1[field_bytes], O2[field_bytes];
+  int pos = next_field(line, 0, type);
+  pos = next_field(line, pos, D);
+  pos = next_field(line, pos, O1);
+  next_field(line, pos, O2);
+  if (std::strlen(type) > type_width || std::strlen(D) > D_width ||
+      std::strlen(O1) > option_width || std::strlen(O2) > option_width)
+    return 1;
+  copy_field(entry->type, type, sizeof entry->type);
+  if (type[0] == '\0') std::printf("type error \n");
+  copy_field(entry->D, D, sizeof entry->D);
+  if (D[0] == '\0') std::printf("dir error \n");
+  copy_field(entry->O1, O1, sizeof entry->O1);
+  copy_field(entry->O2, O2, sizeof entry->O2);
+  return 0;
+}
+
+// Copies the field at pos into out, blanks and tabs dropped, and returns
+// where the next field starts. A line end or the end of the text ends the
+// field and is not passed; ";" ends it and is passed. At most 81 bytes are
+// kept (a longer field still reads as longer than any record field).
+int next_field(const char* line, int pos, char* out) {
+  int length = 0;
+  for (;;) {
+    const char c = line[pos];
+    if (c == '\0' || c == '\n') break;
+    ++pos;
+    if (c == ';') break;
+    if (c == ' ' || c == '\t') continue;
+    if (length < field_limit) out[length++] = c;
+  }
+  out[length] = '\0';
+  return pos;
+}
 
 }  // namespace tov

@@ -23,8 +23,9 @@ inline constexpr int viewer_table_bytes = 2100;
 void load_viewer_table(const char* base_dir, gload_entry* table);
 
 // Fills the four fields of entry from one line; prints "type error \n" and
-// "dir error \n" for an empty first or second field.
-void parse_viewer_line(const char* line, gload_entry* entry);
+// "dir error \n" for an empty first or second field. Returns 0 when stored,
+// 1 when a field is longer than its record field (entry left unchanged).
+int16_t parse_viewer_line(const char* line, gload_entry* entry);
 
 // Copies the field that starts at pos into out (blanks and tabs dropped) and
 // returns the position where the next field starts. out holds 82 bytes.

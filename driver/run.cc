@@ -1,13 +1,125 @@
-// The run driver: argument check, start-up in its fixed order, the
-// continuous run, and the normal end of the run.
+// The run driver: the argument check, the start-up in its fixed order, the
+// continuous run over the catalogue, and the normal end of the run.
 #include "driver/run.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "datafiles/dest_pages.h"
+#include "datafiles/settings_file.h"
+#include "datafiles/viewer_table.h"
+#include "driver/catalogue.h"
+#include "driver/shared_values.h"
+#include "handling/file_dialog.h"
+#include "platform/graphics.h"
+#include "screens/selection_grid.h"
+#include "screens/settings_screen.h"
 
 namespace tov {
 
-int tov_main(int, char**) { return 1; }
+namespace {
 
-void end_run() { std::exit(0); }
+constexpr size_t base_dir_limit = 70;  // so that base_dir + "TOV_CNF.dat" fits its buffer
+
+// Prints the usage text, piece by piece.
+void print_usage() {
+  std::printf("\t\t TOV.exe Ver. %4.2f \n\n", version_number);
+  std::printf("\t\t 立ち上げかた\n\n");
+  std::printf("\t\t TOV.exe [DIR]\n\n");
+  std::printf("\t\t DIR : GLOAD.dat CPDIR.p?のある");
+  std::printf("ディレクトリを指定して下さい。\n");
+}
+
+// True for a path separator: "\" as on DOS, and "/" as users of this host write it.
+constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// True when the last character of a non-empty text is a separator. A
+// two-byte character is stepped over whole, so its second byte does not count.
+bool ends_with_separator(const char* text) {
+  bool last_is_separator = false;
+  for (size_t k = 0; text[k] != '\0'; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    last_is_separator = is_separator(text[k]);
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && text[k + 1] != '\0') ++k;
+  }
+  return last_is_separator;
+}
+
+// Copies the argument into base_dir with a final separator (an empty
+// argument stays empty: the current directory). Returns 0, or 1 after a
+// message when the result would be longer than 70 characters.
+int set_base_dir(const char* argument) {
+  const size_t length = std::strlen(argument);
+  const bool add_separator = length > 0 && !ends_with_separator(argument);
+  if (length + (add_separator ? 1 : 0) > base_dir_limit) {
+    std::printf("ディレクトリ名が長すぎます。< MAX 70 > [%s]\n", argument);
+    return 1;
+  }
+  std::snprintf(base_dir, sizeof base_dir, "%s%s", argument, add_separator ? "/" : "");
+  return 0;
+}
+
+// Allocates one run-long buffer; ends the run when there is no memory.
+void* allocate_buffer(size_t bytes) {
+  void* buffer = std::calloc(1, bytes);
+  if (buffer == nullptr) {
+    std::printf("メモリーがありません  (rwbuf) \n");
+    std::exit(1);
+  }
+  return buffer;
+}
+
+}  // namespace
+
+// Start-up, then the selection grid or the continuous run, then the end.
+int tov_main(int argc, char** argv) {
+  if (argc != 2) {
+    print_usage();
+    return 1;
+  }
+  if (set_base_dir(argv[1]) != 0) return 1;
+
+  auto* catalogue = static_cast<file_entry*>(allocate_buffer(catalogue_bytes));
+  auto* table = static_cast<gload_entry*>(allocate_buffer(viewer_table_bytes));
+  auto* page = static_cast<dest_line*>(allocate_buffer(dest_page_bytes));
+
+  setup_video();
+  load_viewer_table(base_dir, table);
+  load_settings(base_dir);
+  std::snprintf(search_name, sizeof search_name, "*.*");
+  settings_screen(search_name);
+  save_settings(base_dir);
+  clear_screen(2);
+  if (graphic_mode == 0) {
+    if (load_page("CPDIR.P0", page) != 0) std::exit(1);
+    make_page_dirs(page);
+  }
+  build_catalogue(search_name, table, viewer_count, catalogue);
+
+  if (select_mode != 0) {
+    selection_grid(table, catalogue, page);  // ends the run itself
+  } else {
+    for (int16_t i = 0; i < file_count; ++i) {
+      clear_screen(2);
+      hide_graphics();
+      file_dialog(table, catalogue, page, i, catalogue[i].state);
+    }
+  }
+
+  std::free(catalogue);
+  std::free(table);
+  std::free(page);
+  std::printf("\033[>5l");
+  end_run();
+}
+
+// Clears the text, prints the farewell, shows the cursor and exits with 0.
+void end_run() {
+  clear_screen(0);
+  std::printf("\t\t ごくろうさまでした。\n");
+  std::printf("\033[>5l");
+  std::exit(0);
+}
 
 }  // namespace tov
