@@ -30,12 +30,22 @@ std::FILE* open_replacement(const char* dos_path);
 // failure the temporary file is removed and the old file is left whole.
 int commit_replacement(std::FILE* file);
 
+// Removes the temporary files of replacements that were never committed.
+// Registered with atexit by the first open_replacement; the host's fatal
+// paths may call it too.
+void remove_leftover_replacements();
+
 // Fault injection for tests. The n-th call (counted from 1, from now on) of
-// the named kind fails with err. Kinds: "open", "read", "write", "fsync",
-// "close", "rename", "unlink", "mkdir", "chmod", "stat", "opendir".
-// The environment variable TOV_FAULTS ("kind:n:errno,...") sets the same at
-// machine start, so a whole run can be tested.
+// the named kind fails with err (EINTR is retried as a real one would be).
+// Kinds: "open", "read", "write", "fsync", "close", "seek", "rename",
+// "unlink", "mkdir", "chmod", "stat", "opendir", and "lookup" (the path
+// mapping's own look-ups, kept apart so they do not shift the counts).
 void inject_fault(const char* kind, int nth, int err);
 void clear_faults();
+
+// Arms the faults listed in the environment variable TOV_FAULTS,
+// "kind:n:errno,..." (errno as a number or a name such as EIO), so a whole
+// run can be tested. Called once at machine start.
+void load_faults_from_environment();
 
 }  // namespace tov::machine

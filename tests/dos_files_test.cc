@@ -1,0 +1,215 @@
+// The DOS file services as the logic calls them: directory search with the
+// 8.3 wildcard rule, attributes, deletion and directory creation.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/cpu.h"
+#include "platform/dos_files.h"
+#include "platform/register_blocks.h"
+#include "tests/support/cp932.h"
+#include "tests/support/machine_fixture.h"
+
+namespace tov {
+namespace {
+
+class DosFilesTest : public testing::MachineTest {
+ protected:
+  // Every name the search returns for a pattern (CP932 bytes), in order.
+  std::vector<std::string> search(const std::string& pattern) {
+    std::vector<std::string> names;
+    machine::segread(&segregs);
+    set_find_buffer(segregs.ds, buffer);
+    if (!find_first(pattern.c_str())) return names;
+    do {
+      names.emplace_back(buffer + find_name_offset);
+    } while (find_next() && names.size() < 1000);
+    return names;
+  }
+
+  // The attribute byte the search reports for one name.
+  int found_attr(const std::string& pattern) {
+    const std::vector<std::string> names = search(pattern);
+    if (names.size() != 1) return -100;
+    return static_cast<unsigned char>(buffer[find_attr_offset]);
+  }
+
+  mode_t mode_of(const std::string& path) {
+    struct stat st;
+    if (::stat((dir + "/" + path).c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+  }
+
+  char buffer[find_buffer_size] = {};
+};
+
+using names = std::vector<std::string>;
+
+TEST_F(DosFilesTest, WildcardsFollowTheEightThreeRule) {
+  for (const char* f : {"README", "README.TXT", "A.MAG", "AB.MAG", "ABC.MAG", "b.mag", "Zeta.Pic",
+                        "x.jpeg"})
+    write_file(f, "x");
+  struct {
+    const char* pattern;
+    names expected;
+  } cases[] = {
+      {"*", {".", "..", "README"}},
+      {"*.*", {".", "..", "A.MAG", "AB.MAG", "ABC.MAG", "README", "README.TXT", "Zeta.Pic", "b.mag", "x.jpeg"}},
+      {"A?.MAG", {"A.MAG", "AB.MAG"}},
+      {"?.MAG", {"A.MAG", "b.mag"}},
+      {"*.mag", {"A.MAG", "AB.MAG", "ABC.MAG", "b.mag"}},
+      {"readme.txt", {"README.TXT"}},
+      {"ZETA.PIC", {"Zeta.Pic"}},
+      {"*.T*", {"README.TXT"}},
+      {"R*.*", {"README", "README.TXT"}},
+      {"README.", {"README"}},
+      {"*.jpe", {}},
+      {"*.jp?", {"x.jpeg"}},
+      {"*.jpeg", {}},  // the extension counts with its first 3 characters: "jpe"
+      {"NOPE.*", {}},
+      {"README.TXTX", {"README.TXT"}},
+      {"READMEXXXYYY", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(search(c.pattern), c.expected);
+  }
+}
+
+TEST_F(DosFilesTest, DotEntriesComeFirstInASubdirectory) {
+  make_dir("SUB/INNER");
+  write_file("SUB/A.TXT", "1");
+  write_file("SUB/.cfg", "1");
+  EXPECT_EQ(search("SUB\\*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  EXPECT_EQ(search("sub/*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  ASSERT_EQ(chdir((dir + "/SUB").c_str()), 0);
+  EXPECT_EQ(search("*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  EXPECT_EQ(found_attr("."), attr_directory);
+  EXPECT_EQ(found_attr(".."), attr_directory);
+  EXPECT_EQ(found_attr("INNER"), attr_directory);
+  EXPECT_EQ(found_attr("A.TXT"), attr_archive);
+  EXPECT_EQ(found_attr(".cfg"), attr_archive | attr_hidden);
+}
+
+TEST_F(DosFilesTest, OrderIsByCp932BytesAndRepeatable) {
+  // "あ" is 82 A0 and "ア" 83 41 in CP932; host (UTF-8) order would differ
+  // only in other cases, but both come after every ASCII name.
+  for (const char* f : {"b", "B", "a", "ア", "あ", "_", "1"})
+    write_file(f, "x");
+  const names expected = {".", "..", "1", "B", "_", "a", "b", testing::cp932("あ"), testing::cp932("ア")};
+  EXPECT_EQ(search("*"), expected);
+  EXPECT_EQ(search("*"), expected);
+}
+
+TEST_F(DosFilesTest, NamesTheSearchCannotReturnAreLeftOut) {
+  write_file("TWELVE45.TXT", "x");               // 12 bytes: returned
+  write_file("THIRTEEN4.TXT", "x");              // 13 bytes
+  write_file("写真.TXT", "x");      // 8 bytes in CP932, 10 in UTF-8
+  write_file("😀.TXT", "x");        // no CP932 form
+  write_file("写真写真.TXT", "x");  // 12 bytes in CP932
+  write_file("写真写真1.TXT", "x");  // 13 bytes in CP932
+  EXPECT_EQ(search("*.TXT"), (names{"TWELVE45.TXT", testing::cp932("写真.TXT"),
+                                    testing::cp932("写真写真.TXT")}));
+}
+
+TEST_F(DosFilesTest, CaseOfSecondBytesIsKept) {
+  // "ヂ" is 83 61 in CP932: its second byte is "a" and must not match "A".
+  write_file("ヂ", "x");
+  write_file("ア", "x");  // 83 41: second byte "A"
+  EXPECT_EQ(search(testing::cp932("ヂ")), (names{testing::cp932("ヂ")}));
+  EXPECT_EQ(search(testing::cp932("ア")), (names{testing::cp932("ア")}));
+}
+
+TEST_F(DosFilesTest, FindBufferHoldsDosLayout) {
+  write_file("Pic.Mag", std::string(70000, 'x'));
+  ASSERT_EQ(search("*.MAG"), (names{"Pic.Mag"}));
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer);
+  EXPECT_EQ(b[find_attr_offset], attr_archive);
+  EXPECT_EQ(b[find_size_offset] | b[find_size_offset + 1] << 8 | b[find_size_offset + 2] << 16 |
+                b[find_size_offset + 3] << 24,
+            70000);
+  const int date = b[find_date_offset] | b[find_date_offset + 1] << 8;
+  EXPECT_GE(date >> 9, 2020 - 1980);  // a file written now
+  EXPECT_EQ(std::string(buffer + find_name_offset), "Pic.Mag");
+}
+
+TEST_F(DosFilesTest, NothingFoundAndMissingDirectory) {
+  EXPECT_EQ(search("*.MAG"), names{});
+  write_file("FILE", "x");
+  EXPECT_EQ(search("FILE\\*.*"), names{});
+  EXPECT_EQ(search("NOWHERE\\*.*"), names{});
+  EXPECT_EQ(find_first("A:*.*"), 0);
+  EXPECT_EQ(find_next(), 0);
+}
+
+TEST_F(DosFilesTest, NewSearchAbandonsTheOldOne) {
+  for (const char* f : {"A1", "A2", "B1", "B2"}) write_file(f, "x");
+  machine::segread(&segregs);
+  set_find_buffer(segregs.ds, buffer);
+  ASSERT_EQ(find_first("A*"), 1);
+  EXPECT_EQ(std::string(buffer + find_name_offset), "A1");
+  ASSERT_EQ(find_first("B*"), 1);
+  EXPECT_EQ(std::string(buffer + find_name_offset), "B1");
+  ASSERT_EQ(find_next(), 1);
+  EXPECT_EQ(std::string(buffer + find_name_offset), "B2");
+  EXPECT_EQ(find_next(), 0);
+  EXPECT_EQ(find_next(), 0);
+}
+
+TEST_F(DosFilesTest, MakeDirectoryCodes) {
+  EXPECT_EQ(make_directory("NEW"), 0);
+  EXPECT_TRUE(exists("NEW"));
+  write_file("NEW/KEEP", "kept");
+  EXPECT_EQ(make_directory("NEW"), 5);
+  EXPECT_EQ(make_directory("new"), 5);  // the same directory on DOS
+  EXPECT_EQ(read_file("NEW/KEEP"), "kept");
+  EXPECT_EQ(make_directory("MISSING\\CHILD"), 3);
+  EXPECT_FALSE(exists("MISSING"));
+  EXPECT_EQ(make_directory("NEW\\CHILD"), 0);
+  EXPECT_TRUE(exists("NEW/CHILD"));
+  EXPECT_EQ(make_directory("B:\\X"), 3);
+  EXPECT_EQ(outregs.x.cflag, 1);
+}
+
+TEST_F(DosFilesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
+  write_file("RO.TXT", "data");
+  ASSERT_EQ(chmod((dir + "/RO.TXT").c_str(), 0444), 0);
+  EXPECT_EQ(get_file_attr("RO.TXT"), attr_read_only | attr_archive);
+  EXPECT_EQ(delete_file("RO.TXT"), 0);
+  EXPECT_EQ(read_file("RO.TXT"), "data");
+  EXPECT_EQ(set_file_attr("RO.TXT", 0), 1);
+  EXPECT_EQ(mode_of("RO.TXT") & S_IWUSR, S_IWUSR);
+  EXPECT_EQ(get_file_attr("RO.TXT"), attr_archive);
+  EXPECT_EQ(delete_file("ro.txt"), 1);
+  EXPECT_FALSE(exists("RO.TXT"));
+}
+
+TEST_F(DosFilesTest, SettingReadOnlyTakesAwayWriting) {
+  write_file("F", "x");
+  EXPECT_EQ(set_file_attr("F", attr_read_only), 1);
+  EXPECT_EQ(mode_of("F") & 0222, 0u);
+  EXPECT_EQ(get_file_attr("F") & attr_read_only, attr_read_only);
+}
+
+TEST_F(DosFilesTest, DeleteRefusesDirectoriesAndMissingFiles) {
+  make_dir("D");
+  EXPECT_EQ(delete_file("D"), 0);
+  EXPECT_TRUE(exists("D"));
+  EXPECT_EQ(delete_file("GONE.TXT"), 0);
+  EXPECT_EQ(set_file_attr("GONE.TXT", 0), 0);
+}
+
+TEST_F(DosFilesTest, AttributesOfEntries) {
+  write_file(".hidden", "x");
+  write_file("plain.txt", "x");
+  make_dir("Dir");
+  EXPECT_EQ(get_file_attr(".hidden"), attr_hidden | attr_archive);
+  EXPECT_EQ(get_file_attr("PLAIN.TXT"), attr_archive);
+  EXPECT_EQ(get_file_attr("DIR"), attr_directory);
+  EXPECT_EQ(get_file_attr("MISSING"), -1);
+  EXPECT_EQ(get_file_attr("C:PLAIN.TXT"), -1);
+}
+
+}  // namespace
+}  // namespace tov
