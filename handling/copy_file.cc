@@ -79,10 +79,11 @@ int16_t fl_copy(const char* source, const char* target) {
     }
   }
 
-  close_quietly(in);
   // The target is flushed, synced and closed before the line is ended, so
   // that a failure shows on its own line like every other copy failure.
-  if (close_committed(out) != 0) {
+  int16_t committed = close_committed(out);
+  close_quietly(in);
+  if (committed != 0) {
     std::printf("\n書込に失敗しました。 [fl_copy]\n");
     return copy_failed;
   }

@@ -1,0 +1,302 @@
+// Tests of the file copy and of the removal of its source: the progress
+// line and its marks, the bytes on disk, an existing target left untouched,
+// failures of the file system, and the removal rules.
+#include "handling/copy_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "driver/shared_values.h"
+#include "machine/file_layer.h"
+#include "machine/host.h"
+#include "platform/keyboard.h"
+#include "tests/support/cp932.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+// When set, the copy buffer (the one nothrow array of 1024 bytes) cannot be had.
+bool refuse_copy_buffer = false;
+
+}  // namespace
+
+// The nothrow array form, replaced so that a test can refuse the copy
+// buffer; everything else is served by the ordinary allocation.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (refuse_copy_buffer && size == 1024) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+namespace tov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cp932;
+
+// The progress line that every copy prints first.
+std::string progress(const std::string& source, const std::string& target) {
+  return "[ " + source + " ] >>> [ " + target + " ] ";
+}
+
+// n bytes that a text translation would change: CR LF, Ctrl-Z, NUL, high bytes.
+std::string binary_bytes(std::size_t n) {
+  static const char pattern[] = "ab\r\n\x1a\0\xff\xa1\n\r";
+  std::string bytes;
+  for (std::size_t i = 0; i < n; ++i) bytes += pattern[i % (sizeof pattern - 1)];
+  return bytes;
+}
+
+fs::perms mode_of(const std::string& path) { return fs::status(path).permissions(); }
+
+class CopyTest : public testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    machine::clear_faults();
+  }
+  void TearDown() override {
+    machine::clear_faults();
+    MachineTest::TearDown();
+  }
+
+  // Runs fl_copy and returns what it printed; the result goes to result.
+  std::string copy(const std::string& source, const std::string& target, int16_t& result) {
+    return run([&] { result = fl_copy(source.c_str(), target.c_str()); });
+  }
+};
+
+TEST_F(CopyTest, OneMarkPerBlockAndEveryByteCopied) {
+  struct block_case {
+    std::size_t size;
+    int marks;
+  };
+  const block_case cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {2048, 2}, {2500, 3}};
+  make_dir("out");
+  for (const block_case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string bytes = binary_bytes(c.size);
+    write_file("A.PIC", bytes);
+    fs::remove(dir + "/out/A.PIC");
+    int16_t result = -1;
+    std::string printed = copy("A.PIC", "out/A.PIC", result);
+    EXPECT_EQ(result, copy_done);
+    EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + std::string(c.marks, '\xA1') + "\n");
+    ASSERT_TRUE(exists("out/A.PIC"));
+    EXPECT_EQ(read_file("out/A.PIC"), bytes);
+    EXPECT_EQ(read_file("A.PIC"), bytes);
+  }
+}
+
+TEST_F(CopyTest, TargetWithBackslashesReachesTheDirectory) {
+  make_dir("PICS/CAT");
+  write_file("A.PIC", binary_bytes(2500));
+  int16_t result = -1;
+  std::string printed = copy("A.PIC", "PICS\\CAT\\A.PIC", result);
+  EXPECT_EQ(result, copy_done);
+  EXPECT_EQ(printed, progress("A.PIC", "PICS\\CAT\\A.PIC") + "\xA1\xA1\xA1\n");
+  EXPECT_EQ(read_file("PICS/CAT/A.PIC"), binary_bytes(2500));
+}
+
+TEST_F(CopyTest, ExistingTargetOfAnyPermissionIsLeftUntouched) {
+  const fs::perms modes[] = {fs::perms(0644), fs::perms(0444), fs::perms(0200), fs::perms(0)};
+  make_dir("out");
+  write_file("A.PIC", binary_bytes(3000));
+  for (fs::perms mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::remove(dir + "/out/A.PIC");
+    write_file("out/A.PIC", "old contents");
+    fs::permissions(dir + "/out/A.PIC", mode);
+    int16_t result = -1;
+    std::string printed = copy("A.PIC", "out/A.PIC", result);
+    EXPECT_EQ(result, copy_target_exists);
+    EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC"));
+    EXPECT_EQ(mode_of(dir + "/out/A.PIC"), mode);
+    fs::permissions(dir + "/out/A.PIC", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(read_file("out/A.PIC"), "old contents");
+  }
+}
+
+TEST_F(CopyTest, ExistingDirectoryOfTheTargetNameCountsAsExisting) {
+  make_dir("out/A.PIC");
+  write_file("A.PIC", "data");
+  int16_t result = -1;
+  std::string printed = copy("A.PIC", "out/A.PIC", result);
+  EXPECT_EQ(result, copy_target_exists);
+  EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC"));
+  EXPECT_TRUE(fs::is_directory(dir + "/out/A.PIC"));
+}
+
+TEST_F(CopyTest, SourceThatCannotBeOpenedFailsEvenWhenTheTargetExists) {
+  make_dir("out");
+  const std::string read_error = cp932("\nファイルが読み込めません！ [File 01]\n");
+  for (bool target_exists : {false, true}) {
+    SCOPED_TRACE(target_exists);
+    fs::remove(dir + "/out/GONE.PIC");
+    if (target_exists) write_file("out/GONE.PIC", "kept");
+    int16_t result = -1;
+    std::string printed = copy("GONE.PIC", "out/GONE.PIC", result);
+    EXPECT_EQ(result, copy_failed);
+    EXPECT_EQ(printed, progress("GONE.PIC", "out/GONE.PIC") + read_error);
+    EXPECT_EQ(exists("out/GONE.PIC"), target_exists);
+    if (target_exists) EXPECT_EQ(read_file("out/GONE.PIC"), "kept");
+  }
+}
+
+TEST_F(CopyTest, TargetThatCannotBeCreatedFails) {
+  write_file("A.PIC", "data");
+  int16_t result = -1;
+  std::string printed = copy("A.PIC", "nowhere/A.PIC", result);
+  EXPECT_EQ(result, copy_failed);
+  EXPECT_EQ(printed, progress("A.PIC", "nowhere/A.PIC") + cp932("\nファイルが書き込めません！ [File 02]\n"));
+  EXPECT_FALSE(exists("nowhere"));
+  EXPECT_EQ(read_file("A.PIC"), "data");
+}
+
+TEST_F(CopyTest, FailuresOfTheFileSystemMakeTheCopyFail) {
+  struct fault_case {
+    const char* kind;
+    int err;
+    const char* message;  // the message the copy ends with (UTF-8)
+  };
+  const fault_case cases[] = {
+      {"write", ENOSPC, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"fsync", EIO, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"close", EIO, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"read", EIO, "\n読込に失敗しました。 [fl_copy]\n"},
+  };
+  make_dir("out");
+  const std::string bytes = binary_bytes(2500);
+  write_file("A.PIC", bytes);
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove(dir + "/out/A.PIC");
+    machine::clear_faults();
+    machine::inject_fault(c.kind, 1, c.err);
+    int16_t result = -1;
+    std::string printed = copy("A.PIC", "out/A.PIC", result);
+    machine::clear_faults();
+    EXPECT_EQ(result, copy_failed);
+    const std::string head = progress("A.PIC", "out/A.PIC");
+    const std::string tail = cp932(c.message);
+    ASSERT_GE(printed.size(), head.size() + tail.size());
+    EXPECT_EQ(printed.substr(0, head.size()), head);
+    EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail);
+    // Between the two only progress marks stand.
+    EXPECT_EQ(printed.substr(head.size(), printed.size() - head.size() - tail.size()).find_first_not_of('\xA1'),
+              std::string::npos);
+    EXPECT_EQ(read_file("A.PIC"), bytes);
+  }
+}
+
+TEST_F(CopyTest, FlushFailureComesAfterEveryMark) {
+  make_dir("out");
+  write_file("A.PIC", binary_bytes(2500));
+  machine::inject_fault("fsync", 1, EIO);
+  int16_t result = -1;
+  std::string printed = copy("A.PIC", "out/A.PIC", result);
+  EXPECT_EQ(result, copy_failed);
+  EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\n書込に失敗しました。 [fl_copy]\n"));
+}
+
+TEST_F(CopyTest, NoCopyBufferEndsTheRun) {
+  write_file("A.PIC", "data");
+  make_dir("out");
+  EXPECT_EXIT(
+      {
+        static std::string expected = progress("A.PIC", "out/A.PIC") + cp932("メモリーがありません  (rwbuf) \n");
+        machine::capture_begin();
+        std::atexit([] {
+          std::fflush(stdout);
+          std::fputs(machine::capture_end() == expected ? "printed as expected\n" : "printed otherwise\n", stderr);
+        });
+        refuse_copy_buffer = true;
+        fl_copy("A.PIC", "out/A.PIC");
+      },
+      ::testing::ExitedWithCode(1), "printed as expected");
+  EXPECT_FALSE(exists("out/A.PIC"));
+}
+
+class RemoveTest : public CopyTest {
+ protected:
+  void SetUp() override {
+    CopyTest::SetUp();
+    write_file("A.PIC", "data");
+    catalogue[0] = {"A.PIC", 21};
+  }
+
+  std::string remove() {
+    return run([&] { remove_source("A.PIC", catalogue, 0); });
+  }
+
+  void make_read_only() { fs::permissions(dir + "/A.PIC", fs::perms(0444)); }
+
+  file_entry catalogue[2] = {};
+  const std::string cannot_delete = cp932("ファイルの削除が出来ません\n");
+};
+
+TEST_F(RemoveTest, OnlyTheValueOneRemoves) {
+  for (int16_t flag : {0, 2, 9, -1}) {
+    SCOPED_TRACE(flag);
+    delete_after_copy = flag;
+    EXPECT_EQ(remove(), "");
+    EXPECT_TRUE(exists("A.PIC"));
+    EXPECT_EQ(catalogue[0].state, 21);
+  }
+  delete_after_copy = 1;
+  EXPECT_EQ(remove(), "");
+  EXPECT_FALSE(exists("A.PIC"));
+  EXPECT_EQ(catalogue[0].state, state_removed);
+}
+
+TEST_F(RemoveTest, ReadOnlySourceLosesItsAttributeAndGoes) {
+  delete_after_copy = 1;
+  make_read_only();
+  EXPECT_EQ(remove(), "");
+  EXPECT_FALSE(exists("A.PIC"));
+  EXPECT_EQ(catalogue[0].state, state_removed);
+}
+
+TEST_F(RemoveTest, UndeletableSourceThatIsNotReadOnlyGivesTheMessageWithoutAWait) {
+  delete_after_copy = 1;
+  machine::inject_fault("unlink", 1, EACCES);
+  keys("z");
+  EXPECT_EQ(remove(), cannot_delete);
+  EXPECT_TRUE(exists("A.PIC"));
+  EXPECT_EQ(catalogue[0].state, 21);
+  EXPECT_EQ(read_no_echo(), 'z');  // the key typed ahead was not taken
+}
+
+TEST_F(RemoveTest, ReadOnlySourceThatStillCannotBeDeletedWaitsAndStaysWritable) {
+  delete_after_copy = 1;
+  make_read_only();
+  machine::inject_fault("unlink", 1, EACCES);
+  machine::inject_fault("unlink", 2, EACCES);
+  keys("zy");
+  EXPECT_EQ(remove(), cannot_delete);
+  EXPECT_TRUE(exists("A.PIC"));
+  EXPECT_EQ(catalogue[0].state, 21);
+  EXPECT_NE(mode_of(dir + "/A.PIC") & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(read_no_echo(), 'y');  // the wait took one key
+}
+
+TEST_F(RemoveTest, AttributeThatCannotBeClearedWaitsAndKeepsTheFile) {
+  delete_after_copy = 1;
+  make_read_only();
+  machine::inject_fault("chmod", 1, EPERM);
+  keys("zy");
+  EXPECT_EQ(remove(), cannot_delete);
+  EXPECT_TRUE(exists("A.PIC"));
+  EXPECT_EQ(catalogue[0].state, 21);
+  EXPECT_EQ(mode_of(dir + "/A.PIC") & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(read_no_echo(), 'y');
+}
+
+}  // namespace
+}  // namespace tov
