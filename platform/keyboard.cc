@@ -1,10 +1,61 @@
-// Keyboard input through the keyboard BIOS and DOS.
+// Keyboard input through the keyboard BIOS (INT 18h) and DOS (INT 21h), with
+// the module-level register blocks.
 #include "platform/keyboard.h"
+
+#include <cstdio>
+
+#include "machine/cpu.h"
+#include "machine/stdin_stream.h"
+#include "platform/register_blocks.h"
 
 namespace tov {
 
-int16_t read_key(int16_t) { return 0; }
-int16_t read_no_echo() { return 0; }
-void rewind_input() {}
+namespace {
+
+// A special key of the mapped form: its scan code and its key code.
+struct mapped_key {
+  uint8_t scan;
+  int16_t code;
+};
+
+constexpr mapped_key mapped_keys[] = {
+    {0x3A, KEY_UP},  {0x3B, KEY_LEFT}, {0x3C, KEY_RIGHT}, {0x3D, KEY_DOWN},
+    {0x38, KEY_INS}, {0x39, KEY_DEL},  {0x0E, KEY_BS},    {0x3F, KEY_HELP},
+};
+
+}  // namespace
+
+// INT 18h AH=00h; the scan code in AH, or the key code or the character
+// code in AL.
+int16_t read_key(int16_t mapped) {
+  inregs.h.ah = 0x00;
+  machine::int86(0x18, &inregs, &outregs);
+  if (mapped == 0) return outregs.h.ah;
+  for (const mapped_key& k : mapped_keys)
+    if (k.scan == outregs.h.ah) return k.code;
+  return outregs.h.al;
+}
+
+// INT 21h AH=08h; the character in AL.
+int16_t read_no_echo() {
+  inregs.h.ah = 0x08;
+  machine::segread(&segregs);
+  machine::intdosx(&inregs, &outregs, &segregs, nullptr);
+  return outregs.h.al;
+}
+
+// Empties the stream's buffer, clears its indicators, then INT 21h AH=42h
+// moves handle 0 to offset 0 from the start.
+void rewind_input() {
+  machine::empty_stdin_buffer();
+  std::clearerr(stdin);
+  inregs.h.ah = 0x42;
+  inregs.h.al = 0x00;
+  inregs.x.bx = 0;
+  inregs.x.cx = 0;
+  inregs.x.dx = 0;
+  machine::segread(&segregs);
+  machine::intdosx(&inregs, &outregs, &segregs, nullptr);
+}
 
 }  // namespace tov
