@@ -1,11 +1,15 @@
 // The DOS file services as the logic calls them: directory search with the
 // 8.3 wildcard rule, attributes, deletion and directory creation.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
 
 #include "machine/cpu.h"
+#include "machine/file_layer.h"
 #include "platform/dos_files.h"
 #include "platform/register_blocks.h"
 #include "tests/support/cp932.h"
@@ -121,6 +125,18 @@ TEST_F(DosFilesTest, CaseOfSecondBytesIsKept) {
   EXPECT_EQ(search(testing::cp932("ア")), (names{testing::cp932("ア")}));
 }
 
+TEST_F(DosFilesTest, SecondByteFiveCIsNoSeparator) {
+  // ソ is 83 5C and 表 95 5C in CP932: their second byte is "\\".
+  make_dir("ソフト");
+  write_file("ソフト/A.TXT", "x");
+  write_file("表", "x");
+  EXPECT_EQ(search(testing::cp932("ソフト\\*.TXT")), (names{"A.TXT"}));
+  EXPECT_EQ(search(testing::cp932("表")), (names{testing::cp932("表")}));
+  EXPECT_EQ(get_file_attr(testing::cp932("ソフト").c_str()), attr_directory);
+  EXPECT_EQ(make_directory(testing::cp932("ソフト\\表").c_str()), 0);
+  EXPECT_TRUE(exists("ソフト/表"));
+}
+
 TEST_F(DosFilesTest, FindBufferHoldsDosLayout) {
   write_file("Pic.Mag", std::string(70000, 'x'));
   ASSERT_EQ(search("*.MAG"), (names{"Pic.Mag"}));
@@ -170,6 +186,20 @@ TEST_F(DosFilesTest, MakeDirectoryCodes) {
   EXPECT_TRUE(exists("NEW/CHILD"));
   EXPECT_EQ(make_directory("B:\\X"), 3);
   EXPECT_EQ(outregs.x.cflag, 1);
+}
+
+TEST_F(DosFilesTest, MakeDirectoryFailureIsNotTakenForExisting) {
+  struct {
+    int err;
+    int code;
+  } cases[] = {{EACCES, 5}, {ENOENT, 3}, {ENOSPC, 29}, {EROFS, 19}, {EIO, 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    machine::inject_fault("mkdir", 1, c.err);
+    EXPECT_EQ(make_directory("NEW"), c.code);
+    EXPECT_FALSE(exists("NEW"));
+  }
+  machine::clear_faults();
 }
 
 TEST_F(DosFilesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
