@@ -88,7 +88,9 @@ TEST_F(ContinuousRunTest, WholeRunLeavesEveryFileWhereTheKeysSaid) {
     std::string name = std::string("pics/") + letter + ".PIC";
     bool moved = letter == 'A' || letter == 'D' || letter == 'F' || letter == 'H';
     EXPECT_EQ(exists(name), !moved) << name;
-    if (!moved) EXPECT_EQ(read_file(name), picture(letter)) << name;
+    if (!moved) {
+      EXPECT_EQ(read_file(name), picture(letter)) << name;
+    }
   }
   EXPECT_EQ(fs::status(dir + "/pics/C.PIC").permissions(), fs::perms(0444));
 
