@@ -63,7 +63,29 @@ inline constexpr uint32_t display_magic = 0x39383031;  // "1089"
 inline constexpr uint32_t display_version = 1;
 
 // The display state of this process (created at machine start, or inherited
-// from the parent through the environment).
+// from the parent through the environment). Before either, a private one.
 display_state& display();
+
+// The environment variable that hands the display state's descriptor to
+// child programs.
+inline constexpr const char* display_fd_variable = "TOV_DISPLAY_FD";
+
+// Makes the display state shared: attaches to the parent's when this process
+// was started with display_fd_variable naming a valid display, else creates
+// an anonymous shared memory file, resets it and sets the variable for the
+// children. Returns 0, or 1 after printing a line on standard error.
+int share_display();
+
+// True when this process attached to its parent's display state (a program
+// started by the machine), so that what it draws stays for the parent.
+bool display_inherited();
+
+// Puts the display state in private memory of this process (test machines).
+void use_private_display();
+
+// The display state of a machine just switched on: blank text memory (code 0,
+// attribute E1h), cursor at the top left and shown, graphics memory, palette
+// and ports 0, text display on; sixteen_colours as given.
+void reset_display(bool sixteen_colours);
 
 }  // namespace tov::machine

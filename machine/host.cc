@@ -1,25 +1,225 @@
-// Machine start and end, and the seams for tests.
+// Machine start and end: standard output hooked into the console driver,
+// terminal or stream mode, the final draw and the terminal's restoration at
+// exit, and the machine built in memory for tests.
 #include "machine/host.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "machine/console_driver.h"
 #include "machine/display_state.h"
+#include "machine/keyboard.h"
+#include "machine/presenter.h"
+#include "machine/terminal.h"
+#include "machine/text_memory.h"
 
 namespace tov::machine {
 
 namespace {
-display_state* state;
+
+// Where printed bytes go besides the console driver.
+enum class output_mode : uint8_t {
+  none,      // machine not started
+  stream,    // standard output is not a terminal: the bytes go out unchanged
+  terminal,  // the presenter draws the machine on the terminal
+  test,      // a test machine: bytes are captured, nothing is drawn
+};
+
+// The host's side of the machine.
+struct host_values {
+  output_mode mode;
+  std::FILE* out_hook;        // the stream that stdout now is
+  std::FILE* error_hook;      // stderr while it is held back (terminal mode)
+  bool capturing;             // a test's capture is open
+  bool too_small;             // the terminal cannot hold 80 x 25 cells
+  bool ended;                 // end_machine ran
+  int columns, rows;          // terminal size found at start
+};
+
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, 0, 0};
+std::string captured;        // bytes printed while a capture is open
+std::string held_errors;     // standard error held back while the presenter draws
+
+// Writes bytes to fd whole.
+void write_fd(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
 }
 
-display_state& display() {
-  if (!state) state = new display_state{};
-  return *state;
+// Every byte printed to standard output: to the console driver, and on to
+// standard output in stream mode (and, for a test machine, outside a capture,
+// so the test runner's own report is seen).
+ssize_t hooked_write(void*, const char* bytes, size_t size) {
+  console_write(std::string_view(bytes, size));
+  switch (host.mode) {
+    case output_mode::stream:
+    case output_mode::none: write_fd(1, bytes, size); break;
+    case output_mode::test:
+      if (host.capturing) captured.append(bytes, size);
+      else write_fd(1, bytes, size);
+      break;
+    case output_mode::terminal: break;
+  }
+  return static_cast<ssize_t>(size);
 }
 
-int start_machine(const machine_options&) { return 0; }
-bool terminal_mode() { return false; }
-void flush_point() {}
-void start_test_machine(const machine_options&) {}
-void feed_keys(std::string_view) {}
-void capture_begin() {}
-std::string capture_end() { return {}; }
+// Standard error while the presenter owns the screen: kept until the
+// terminal is restored, so that no message lands in the middle of a screen.
+ssize_t held_error_write(void*, const char* bytes, size_t size) {
+  held_errors.append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+// Makes stdout the hooked stream, unbuffered, so that every print reaches
+// the console driver when it returns.
+void hook_stdout() {
+  if (host.out_hook) return;
+  std::fflush(stdout);
+  cookie_io_functions_t io{nullptr, hooked_write, nullptr, nullptr};
+  std::FILE* hook = fopencookie(nullptr, "w", io);
+  if (!hook) {
+    std::fprintf(stderr, "tov: cannot hook standard output\n");
+    std::exit(1);
+  }
+  setvbuf(hook, nullptr, _IONBF, 0);
+  host.out_hook = hook;
+  stdout = hook;
+}
+
+// Holds standard error back until the end of the run.
+void hold_stderr() {
+  if (host.error_hook) return;
+  std::fflush(stderr);
+  cookie_io_functions_t io{nullptr, held_error_write, nullptr, nullptr};
+  std::FILE* hook = fopencookie(nullptr, "w", io);
+  if (!hook) return;
+  setvbuf(hook, nullptr, _IONBF, 0);
+  host.error_hook = hook;
+  stderr = hook;
+}
+
+// What the screen said, as plain lines, for a terminal too small to draw it.
+void print_screen_plainly() {
+  int last = text_lines - 1;
+  while (last >= 0 && row_text(last).find_first_not_of(' ') == std::string::npos) --last;
+  std::string text;
+  for (int row = 0; row <= last; ++row) {
+    std::string line = row_text(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  write_fd(1, text.data(), text.size());
+}
+
+// At exit: the final flush point, the terminal restored, then what was held
+// back.
+void end_machine() {
+  if (host.ended) return;
+  host.ended = true;
+  flush_point();
+  terminal_restore();
+  if (host.too_small) print_screen_plainly();
+  if (host.error_hook) {
+    write_fd(2, held_errors.data(), held_errors.size());
+    held_errors.clear();
+  }
+  if (host.too_small) {
+    char line[160];
+    int n = std::snprintf(line, sizeof line,
+                          "tov: the screen needs a terminal of at least %d x %d cells; this one "
+                          "has %d x %d\n",
+                          text_columns, text_lines, host.columns, host.rows);
+    write_fd(2, line, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+int start_machine(const machine_options& options) {
+  if (host.mode != output_mode::none) return 0;
+  if (share_display() != 0) return 1;
+  if (!display_inherited()) {
+    display().sixteen_colours = options.sixteen_colours ? 1 : 0;
+    console_reset();
+  }
+  bool input_terminal = isatty(0);
+  bool output_terminal = isatty(1);
+  host.mode = output_terminal ? output_mode::terminal : output_mode::stream;
+  std::atexit(end_machine);
+  hook_stdout();
+  terminal_start(input_terminal, output_terminal);
+  if (output_terminal) {
+    if (!terminal_size(&host.columns, &host.rows)) {
+      host.columns = text_columns;
+      host.rows = text_lines;
+    }
+    if (host.columns < text_columns || host.rows < text_lines) {
+      // The screen cannot be shown: the video mode set finds a machine that
+      // cannot show 16 colours and the run ends with its message.
+      host.too_small = true;
+      display().sixteen_colours = 0;
+    }
+    presenter_reset(host.columns, host.rows);
+    if (isatty(2)) hold_stderr();
+  }
+  keyboard_start(input_terminal);
+  return 0;
+}
+
+bool terminal_mode() { return host.mode == output_mode::terminal; }
+
+void flush_point() {
+  std::fflush(stdout);
+  if (host.mode != output_mode::terminal || host.too_small) return;
+  terminal_take_signals();
+  terminal_write(presenter_frame());
+}
+
+void start_test_machine(const machine_options& options) {
+  use_private_display();
+  reset_display(options.sixteen_colours);
+  console_reset();
+  hook_stdout();
+  host.mode = output_mode::test;
+  host.capturing = false;
+  captured.clear();
+  presenter_reset(text_columns, text_lines);
+  keyboard_reset_for_test();
+}
+
+void feed_keys(std::string_view host_bytes) { keyboard_feed(host_bytes); }
+
+void capture_begin() {
+  std::fflush(stdout);
+  captured.clear();
+  host.capturing = true;
+}
+
+std::string capture_end() {
+  std::fflush(stdout);
+  host.capturing = false;
+  std::string bytes;
+  bytes.swap(captured);
+  return bytes;
+}
+
+// Until the keyboard is linked in, these stand for it (weak: the keyboard's
+// own definitions replace them).
+__attribute__((weak)) void keyboard_start(bool) {}
+__attribute__((weak)) void keyboard_stop() {}
+__attribute__((weak)) void keyboard_reset_for_test() {}
+__attribute__((weak)) void keyboard_feed(std::string_view) {}
 
 }  // namespace tov::machine

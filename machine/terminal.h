@@ -1,8 +1,30 @@
-// The real terminal: raw mode, its restoration on every exit path, and
-// handing it to a child program and taking it back.
+// The real terminal: raw mode, its restoration on every exit path, the
+// signals that stop, continue, resize or end the run, and handing the
+// terminal to a child program and taking it back.
 #pragma once
 
+#include <string_view>
+
 namespace tov::machine {
+
+// Starts using the terminal. input_terminal: standard input is a terminal,
+// put in raw mode (no echo, no line editing, bytes as typed; signals from
+// the keyboard stay). output_terminal: standard output is a terminal that
+// the presenter draws on. Installs the signal handlers, saves the settings
+// it changes and registers nothing else; terminal_restore undoes it.
+void terminal_start(bool input_terminal, bool output_terminal);
+
+// The size of the terminal on standard output in cells; false when it
+// cannot be told.
+bool terminal_size(int* columns, int* rows);
+
+// What signals asked for since the last call, for the flush point: after a
+// resize or a stop and continue, the presenter draws the whole screen next
+// (and raw mode and the keyboard protocol are back after a continue).
+void terminal_take_signals();
+
+// Writes bytes to standard output whole (short writes and EINTR looped).
+void terminal_write(std::string_view bytes);
 
 // Gives the terminal to a child program: the screen drawn up to now, cooked
 // mode, cursor shown. No effect in stream mode or in a test machine.

@@ -3,6 +3,7 @@
 // each cell), and the rows of the screen read back as text.
 #include "machine/text_memory.h"
 
+#include "machine/codepage.h"
 #include "machine/devices.h"
 #include "machine/display_state.h"
 
@@ -14,6 +15,19 @@ namespace {
 int cell_of(uint16_t offset) {
   int cell = offset / 2;
   return cell < text_cells ? cell : -1;
+}
+
+// The UTF-8 of the character a cell holds; controls and code 0 are blanks.
+std::string cell_text(uint16_t word) {
+  if (is_double_byte_cell(word)) {
+    uint16_t sjis = cell_to_sjis(word);
+    const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+    return cp932_to_utf8(std::string_view(bytes, 2));
+  }
+  uint8_t byte = static_cast<uint8_t>(word);
+  if (byte < 0x20 || byte == 0x7F) return " ";
+  const char c = static_cast<char>(byte);
+  return cp932_to_utf8(std::string_view(&c, 1));
 }
 
 }  // namespace
@@ -52,6 +66,38 @@ void text_poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
   ++d.text_generation;
 }
 
-std::string row_text(int) { return std::string(80, ' '); }
+// Pairs the cells of a row from the left.
+void row_parts(const uint16_t* row_chars, cell_part* parts) {
+  int column = 0;
+  while (column < text_columns) {
+    uint16_t word = row_chars[column];
+    if (!is_double_byte_cell(word) || is_half_width_cell(word)) {
+      parts[column++] = cell_part::single;
+    } else if (column + 1 < text_columns && row_chars[column + 1] == word) {
+      parts[column++] = cell_part::left;
+      parts[column++] = cell_part::right;
+    } else {
+      parts[column++] = cell_part::lone;
+    }
+  }
+}
+
+// One row as UTF-8, each character once.
+std::string row_text(int row) {
+  if (row < 0 || row >= text_lines) return std::string(text_columns, ' ');
+  const uint16_t* chars = &display().text_chars[row * text_columns];
+  cell_part parts[text_columns];
+  row_parts(chars, parts);
+  std::string text;
+  for (int column = 0; column < text_columns; ++column) {
+    switch (parts[column]) {
+      case cell_part::single:
+      case cell_part::left: text += cell_text(chars[column]); break;
+      case cell_part::right: break;
+      case cell_part::lone: text += ' '; break;
+    }
+  }
+  return text;
+}
 
 }  // namespace tov::machine

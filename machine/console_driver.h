@@ -1,0 +1,20 @@
+// The emulated console driver: every byte the system prints to standard
+// output is interpreted here into text memory (characters, attributes),
+// the cursor, its visibility, the current attribute and the function-key
+// line, as the PC-98's console does.
+#pragma once
+
+#include <string_view>
+
+namespace tov::machine {
+
+// Interprets printed bytes. The parser's state carries over between calls,
+// so a sequence or a two-byte character may arrive in pieces.
+void console_write(std::string_view bytes);
+
+// Puts the console in its start state: parser in plain text, cursor at the
+// top left and shown, white normal attribute, function-key line shown.
+// Text memory itself is left as it is.
+void console_reset();
+
+}  // namespace tov::machine

@@ -1,0 +1,27 @@
+// The picture methods known so far, and the choice of the one in use.
+#include "machine/picture_layer.h"
+
+namespace tov::machine {
+
+namespace {
+
+// No picture: nothing to place.
+bool none_begin(std::string*, bool) { return false; }
+
+// No picture: every blank cell is the terminal's background.
+blank_look none_blank(int, int, picture_cell*) { return blank_look::terminal; }
+
+// No picture: nothing to finish.
+void none_end(std::string*) {}
+
+const picture_method* current = &no_picture;
+
+}  // namespace
+
+const picture_method no_picture = {"none", none_begin, none_blank, none_end};
+
+const picture_method& picture_layer() { return *current; }
+
+void use_picture_layer(const picture_method& method) { current = &method; }
+
+}  // namespace tov::machine

@@ -1,0 +1,52 @@
+// The picture under the text: how the graphics layer reaches the terminal.
+// The presenter draws the text cells; a picture method places the picture
+// under them (a terminal image protocol), or gives the look of the blank
+// cells through which it shows (pictures drawn with block symbols). One
+// method is in use at a time; "none" shows no picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tov::machine {
+
+// Colours of a drawn cell: colour_default, an ANSI colour 0..7, or true
+// colour (colour_rgb | 0xRRGGBB).
+inline constexpr uint32_t colour_default = 0xFFFFFFFFu;
+inline constexpr uint32_t colour_rgb = 0x01000000u;
+
+// What a blank, non-reversed text cell shows.
+enum class blank_look : uint8_t {
+  terminal,  // a space on the terminal's background (a picture under the text shows)
+  glyph,     // the glyph and colours of picture_cell
+  untouched, // nothing is drawn there: the picture's own pixels stay
+};
+
+// The look of one cell of a picture drawn in cells.
+struct picture_cell {
+  char glyph[8];        // UTF-8 of one character one column wide, NUL-terminated
+  uint32_t foreground;  // colours as above
+  uint32_t background;
+};
+
+// One way of showing the picture.
+struct picture_method {
+  const char* name;
+  // Before the text of a frame. cleared: the terminal was just cleared.
+  // Appends what places, replaces or removes the picture. Returns true when
+  // that overwrote text cells, so that every text cell must be drawn again.
+  bool (*begin_frame)(std::string* out, bool cleared);
+  // What the blank cell at column, row shows; fills look for blank_look::glyph.
+  blank_look (*blank_cell)(int column, int row, picture_cell* look);
+  // After the text of a frame.
+  void (*end_frame)(std::string* out);
+};
+
+// The method that shows no picture.
+extern const picture_method no_picture;
+
+// The method in use, and the choice of another.
+const picture_method& picture_layer();
+void use_picture_layer(const picture_method& method);
+
+}  // namespace tov::machine

@@ -1,0 +1,32 @@
+// The presenter: draws the machine's text layer (over the picture layer)
+// onto a UTF-8 terminal, only what changed since the last draw. It keeps a
+// copy of what the terminal shows; invalidation makes the next frame whole.
+// It builds frames as bytes; the caller writes them in one call.
+#pragma once
+
+#include <string>
+
+namespace tov::machine {
+
+// A terminal of columns x rows cells whose contents are unknown: the next
+// frame clears it and draws everything.
+void presenter_reset(int columns, int rows);
+
+// The terminal's size changed; the next frame is whole.
+void presenter_resize(int columns, int rows);
+
+// What the terminal shows is unknown (after a stop and continue); the next
+// frame is whole.
+void presenter_invalidate();
+
+// The terminal's cursor may have been moved by someone else (a child
+// program); the next frame places it again.
+void presenter_forget_cursor();
+
+// The bytes that bring the terminal from what it shows to what the machine
+// shows: hidden cursor while drawing, the changed cells, then the cursor
+// placed and shown or hidden as the model says. Empty when nothing changed.
+// The presenter takes them as drawn.
+std::string presenter_frame();
+
+}  // namespace tov::machine
