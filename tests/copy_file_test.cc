@@ -145,7 +145,9 @@ TEST_F(CopyTest, SourceThatCannotBeOpenedFailsEvenWhenTheTargetExists) {
     EXPECT_EQ(result, copy_failed);
     EXPECT_EQ(printed, progress("GONE.PIC", "out/GONE.PIC") + read_error);
     EXPECT_EQ(exists("out/GONE.PIC"), target_exists);
-    if (target_exists) EXPECT_EQ(read_file("out/GONE.PIC"), "kept");
+    if (target_exists) {
+      EXPECT_EQ(read_file("out/GONE.PIC"), "kept");
+    }
   }
 }
 

@@ -128,7 +128,9 @@ TEST_F(DialogTest, TypedLineChoosesTheDestinationOrACommand) {
     catalogue[0] = {"A.PIC", 0};
     std::string printed = dialog(c.typed);
     EXPECT_EQ(occurrences(printed, prompt), c.prompts);
-    if (c.prompts > 1) EXPECT_NE(printed.find(silent_redraw), std::string::npos);
+    if (c.prompts > 1) {
+      EXPECT_NE(printed.find(silent_redraw), std::string::npos);
+    }
     for (int k = 0; k < 13; ++k) {
       std::string target = "d" + std::to_string(k) + "/A.PIC";
       EXPECT_EQ(exists(target), k == c.destination) << target;
