@@ -1,0 +1,122 @@
+// JPEG through libjpeg-turbo, decoded at the smallest of its scales (1/8 to
+// 8/8) that still covers the picture's fitted size, so a large photograph is
+// never decoded at full size.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "loader/decode.h"
+
+namespace tov::loader {
+
+namespace {
+
+// libjpeg's error manager, with a way back out of the library.
+struct jpeg_failure {
+  jpeg_error_mgr manager;
+  jmp_buf back;
+  char* reason;
+};
+
+// A fatal error: keep libjpeg's message and jump back.
+void on_error(j_common_ptr info) {
+  auto* failure = reinterpret_cast<jpeg_failure*>(info->err);
+  char text[JMSG_LENGTH_MAX];
+  info->err->format_message(info, text);
+  snprintf(failure->reason, reason_bytes, "broken JPEG: %.160s", text);
+  longjmp(failure->back, 1);
+}
+
+// Warnings (a file cut short, say) are not errors: what was decoded stands.
+void on_message(j_common_ptr, int) {}
+
+// The scale numerator over 8 for the smallest decoded size that still
+// covers the fitted size.
+int scale_for(int width, int height) {
+  int fitted_width = 0, fitted_height = 0;
+  fit_size(width, height, fitted_width, fitted_height);
+  for (int num = 1; num < 8; ++num) {
+    long long w = (static_cast<long long>(width) * num + 7) / 8;
+    long long h = (static_cast<long long>(height) * num + 7) / 8;
+    if (w >= fitted_width && h >= fitted_height) return num;
+  }
+  return 8;
+}
+
+// CMYK rows (Adobe's inverted form) to red, green, blue.
+void cmyk_to_rgb(const JSAMPLE* cmyk, uint8_t* rgb, int width, bool inverted) {
+  for (int i = 0; i < width; ++i, cmyk += 4, rgb += 3) {
+    int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    rgb[0] = static_cast<uint8_t>(c * k / 255);
+    rgb[1] = static_cast<uint8_t>(m * k / 255);
+    rgb[2] = static_cast<uint8_t>(y * k / 255);
+  }
+}
+
+// The decoding proper, between setjmp and the library's calls; nothing in
+// here owns memory outside libjpeg's own pools.
+int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture_fitter& fitter,
+        fitted_picture& out, decode_report& report) {
+  if (setjmp(failure.back)) return load_failed;
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  report.format = "JPEG";
+  report.source_width = static_cast<int>(info.image_width);
+  report.source_height = static_cast<int>(info.image_height);
+  bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  info.scale_num = static_cast<unsigned>(scale_for(report.source_width, report.source_height));
+  info.scale_denom = 8;
+  jpeg_calc_output_dimensions(&info);
+  report.scale_num = static_cast<int>(info.scale_num);
+  report.scale_denom = static_cast<int>(info.scale_denom);
+  report.decoded_width = static_cast<int>(info.output_width);
+  report.decoded_height = static_cast<int>(info.output_height);
+  jpeg_start_decompress(&info);
+  int width = static_cast<int>(info.output_width);
+  int components = info.output_components;
+  JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                              static_cast<JDIMENSION>(width * components), 1);
+  JSAMPARRAY rgb = line;
+  if (cmyk)
+    rgb = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                    static_cast<JDIMENSION>(width * 3), 1);
+  report.buffer_bytes = static_cast<size_t>(width) * static_cast<size_t>(components + (cmyk ? 3 : 0));
+  fitter.begin(report.source_width, report.source_height, width,
+               static_cast<int>(info.output_height), out);
+  while (info.output_scanline < info.output_height) {
+    if (jpeg_read_scanlines(&info, line, 1) != 1) break;
+    if (cmyk) cmyk_to_rgb(line[0], rgb[0], width, info.saw_Adobe_marker);
+    fitter.row(rgb[0]);
+  }
+  fitter.finish();
+  jpeg_finish_decompress(&info);
+  return load_ok;
+}
+
+}  // namespace
+
+int decode_jpeg(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]) {
+  jpeg_decompress_struct info;
+  jpeg_failure failure;
+  memset(&info, 0, sizeof info);
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = on_error;
+  failure.manager.emit_message = on_message;
+  failure.reason = reason;
+  int result = run(info, failure, file, fitter, out, report);
+  jpeg_destroy_decompress(&info);
+  return result;
+}
+
+}  // namespace tov::loader

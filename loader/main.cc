@@ -1,0 +1,80 @@
+// tovload, the bundled picture loader: decodes a PNG, JPEG, GIF or BMP
+// file, fits it into 640 x 400, chooses 16 of 4096 colours for it, and
+// leaves it in the machine's graphics memory with the graphics display on.
+// Started by TOV it attaches to TOV's display and exits; started on its own
+// it is a viewer: it shows the picture on the terminal and waits for a key.
+#include <cstdio>
+#include <cstring>
+
+#include "loader/decode.h"
+#include "loader/machine_output.h"
+#include "loader/planes.h"
+#include "loader/quantise.h"
+#include "machine/display_state.h"
+#include "machine/host.h"
+#include "machine/keyboard.h"
+
+namespace {
+
+using namespace tov::loader;
+
+// The stages' records, allocated once.
+fitted_picture fitted;
+indexed_picture indexed;
+picture_planes planes;
+
+// The usage line on standard error; exit code 2.
+int usage() {
+  std::fputs("usage: tovload [-w] FILE\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool wait_key = false;
+  const char* name = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "-w") == 0 || std::strcmp(arg, "-W") == 0 || std::strcmp(arg, "/w") == 0 ||
+        std::strcmp(arg, "/W") == 0) {
+      wait_key = true;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      std::fprintf(stderr, "tovload: unknown option %s\n", arg);
+      return usage();
+    } else if (name) {
+      std::fprintf(stderr, "tovload: one picture at a time (%s and %s)\n", name, arg);
+      return usage();
+    } else {
+      name = arg;
+    }
+  }
+  if (!name) return usage();
+
+  // The picture is read before the machine starts, so that a file that
+  // cannot be read leaves the terminal and the display as they were.
+  char reason[reason_bytes];
+  decode_report report;
+  if (load_picture(name, fitted, report, reason) != load_ok) {
+    std::fprintf(stderr, "tovload: %s: %s\n", name, reason);
+    return 1;
+  }
+
+  if (tov::machine::start_machine() != 0) return 1;
+  bool sixteen = machine_has_sixteen_colours();
+  if (quantise_picture(fitted, sixteen ? 16 : 8, indexed, reason, reason_bytes) != load_ok) {
+    std::fprintf(stderr, "tovload: %s: %s\n", name, reason);
+    return 1;
+  }
+  split_planes(indexed, planes);
+  show_on_machine(indexed, planes, sixteen);
+
+  // On its own the loader is the viewer and waits; inside TOV only when
+  // asked to.
+  if (wait_key || !tov::machine::display_inherited()) {
+    tov::machine::flush_point();
+    tov::machine::next_key();
+  }
+  tov::machine::flush_point();
+  return 0;
+}
