@@ -44,7 +44,7 @@ photo 1024 768 "$out/PHOTO.JPG"
 
 # Colours blended between the four corners: many colours, smooth steps.
 convert -size 640x400 xc: -sparse-color Bilinear '0,0 red 639,0 yellow 0,399 blue 639,399 white' \
-  "${text[@]}" "$out/GRADIENT.PNG"
+  "${text[@]}" -depth 8 "$out/GRADIENT.PNG"
 
 # Shapes in flat colours, as a GIF of 256 colours at most.
 convert -size 640x400 xc:'#224' \
@@ -64,7 +64,7 @@ photo 1600 400 "$out/WIDE.JPG"
 
 # A bitmap of 24 bits a pixel with stripes and a checker, and one of 8.
 convert -size 320x200 pattern:checkerboard -scale 200% -fill '#0a6' -colorize 40 \
-  -fill '#f0f' -draw 'rectangle 0,0 639,40' -resize 320x200\! -type TrueColor "BMP3:$out/CHECKER.BMP"
+  -fill '#f0f' -draw 'rectangle 0,0 639,40' -resize 240x160\! -type TrueColor "BMP3:$out/CHECKER.BMP"
 convert "$out/SHAPES.GIF" -resize 320x200 -colors 16 -type Palette "BMP3:$out/SMALL.BMP"
 
 ls -l "$out"
