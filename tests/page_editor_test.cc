@@ -11,6 +11,7 @@
 #include "driver/shared_values.h"
 #include "machine/host.h"
 #include "screens/title_bar.h"
+#include "platform/graphics.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 
@@ -28,6 +29,7 @@ class PageEditorTest : public MachineTest {
     MachineTest::SetUp();
     std::snprintf(base_dir, sizeof base_dir, "%s/", dir.c_str());
     std::strcpy(dest_name, "CPDIR.P0");
+    setup_video();  // the text clears act only in the system's video mode
     std::memset(page, 0, sizeof page);
   }
 

@@ -7,6 +7,7 @@
 
 #include "driver/shared_values.h"
 #include "screens/title_bar.h"
+#include "platform/graphics.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 
@@ -21,6 +22,7 @@ class SettingsScreenTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     std::strcpy(dest_name, "CPDIR.P0");
+    setup_video();  // the text clears act only in the system's video mode
     bar = run([] { title_bar(1); });
   }
 

@@ -9,6 +9,7 @@
 #include "driver/shared_values.h"
 #include "machine/display_state.h"
 #include "platform/keyboard.h"
+#include "platform/graphics.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 
@@ -53,6 +54,7 @@ class TitleBarTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     std::strcpy(dest_name, "CPDIR.P0");
+    setup_video();  // the text clears act only in the system's video mode
   }
 
   // Columns a screen row takes: its CP932 bytes, one column each.
