@@ -193,7 +193,13 @@ std::string build_frame() {
   bool cleared = view.cleared_needed;
   pen_state pen = {colour_default, colour_default, pen_unknown};
   bool drew = false;
-  int pen_column = -1, pen_row = -1;  // where the terminal's cursor stands; -1 unknown
+  // Where the terminal's cursor stands; -1 unknown. The last frame left it
+  // where the model's cursor was, when that was on the terminal.
+  int pen_column = -1, pen_row = -1;
+  if (view.cursor_known && view.cursor_column < view.columns && view.cursor_row < view.rows) {
+    pen_column = view.cursor_column;
+    pen_row = view.cursor_row;
+  }
 
   if (cleared) {
     out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
@@ -272,7 +278,9 @@ std::string build_frame() {
       view.cursor_row != cursor_row || view.cursor_visible != visible) {
     if (drew && (pen.foreground != colour_default || pen.background != colour_default || pen.flags))
       out += "\x1b[0m";
-    if (pen_row != cursor_row || pen_column != cursor_column) append_move(&out, cursor_column, cursor_row);
+    bool on_terminal = cursor_column < view.columns && cursor_row < view.rows;
+    if (on_terminal && (pen_row != cursor_row || pen_column != cursor_column))
+      append_move(&out, cursor_column, cursor_row);
     bool surely_hidden = drew || (view.cursor_known && !view.cursor_visible);
     bool surely_shown = !drew && view.cursor_known && view.cursor_visible;
     if (visible && !surely_shown) out += "\x1b[?25h";
