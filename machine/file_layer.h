@@ -31,8 +31,8 @@ std::FILE* open_replacement(const char* dos_path);
 int commit_replacement(std::FILE* file);
 
 // Removes the temporary files of replacements that were never committed.
-// Registered with atexit by the first open_replacement; the host's fatal
-// paths may call it too.
+// Registered with atexit by the first open_replacement. Async-signal-safe
+// (unlink on fixed arrays only), so a fatal signal's handler may call it too.
 void remove_leftover_replacements();
 
 // Fault injection for tests. The n-th call (counted from 1, from now on) of

@@ -9,8 +9,11 @@ namespace tov::machine {
 // and then ".exe" are tried before the name itself; a path without any
 // directory part is looked for in the directories of PATH only, never in the
 // current directory. The terminal is handed to the program (cooked mode,
-// cursor shown) and taken back afterwards. Returns the program's exit code,
-// or -1 when nothing could be started.
+// cursor shown) and taken back afterwards. The arguments reach the program
+// converted from CP932 to UTF-8, argv[0] as given. Returns the program's exit
+// code (128 plus the signal number when a signal ended it, as shells report
+// it), or -1 when nothing could be started: not found, not a regular
+// executable file, or refused by exec.
 int start_program(const char* path, const char* const* argv);
 
 }  // namespace tov::machine
