@@ -215,11 +215,4 @@ std::string capture_end() {
   return bytes;
 }
 
-// Until the keyboard is linked in, these stand for it (weak: the keyboard's
-// own definitions replace them).
-__attribute__((weak)) void keyboard_start(bool) {}
-__attribute__((weak)) void keyboard_stop() {}
-__attribute__((weak)) void keyboard_reset_for_test() {}
-__attribute__((weak)) void keyboard_feed(std::string_view) {}
-
 }  // namespace tov::machine
