@@ -68,7 +68,7 @@ TEST_F(ContinuousRunTest, WholeRunLeavesEveryFileWhereTheKeysSaid) {
   for (const std::string& keys : script) typed += keys;
 
   testing::program_result result =
-      testing::run_program({testing::tov_binary(), dir + "/data/"}, typed, dir + "/pics");
+      testing::run_program({TOV_BINARY, dir + "/data/"}, typed, dir + "/pics");
   SCOPED_TRACE(result.err);
   EXPECT_EQ(result.exit_code, 0);
 

@@ -11,6 +11,8 @@
 #include "driver/shared_values.h"
 #include "machine/display_state.h"
 #include "machine/file_layer.h"
+#include "machine/host.h"
+#include "platform/graphics.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 
@@ -190,7 +192,10 @@ TEST_F(DialogTest, ShownEntryIsShownAgainAndKeepsItsState) {
 }
 
 TEST_F(DialogTest, GoneEntryOnlyClearsTheScreen) {
-  run([] { std::printf("left over"); });
+  run([] {
+    setup_video();  // the text clear acts in the mode the run sets at start
+    std::printf("left over");
+  });
   catalogue[0].state = 90;
   dialog("");
   EXPECT_EQ(viewed(), "");
@@ -214,7 +219,7 @@ TEST_F(DialogTest, HelpAndTheHelpKeyShowTheHelpScreen) {
   for (const char* typed : {"h\rxn\r", "H\rxn\r", "\x1bOPxn\r"}) {
     SCOPED_TRACE(typed);
     std::string printed = dialog(typed);
-    EXPECT_EQ(occurrences(printed, cp932("ヘルプ画面")), 1);
+    EXPECT_EQ(occurrences(printed, cp932(": ファイルの削除\n")), 1);
     EXPECT_EQ(occurrences(printed, prompt), 2);
     EXPECT_EQ(catalogue[0].state, 20);
   }
@@ -225,7 +230,12 @@ TEST_F(DialogTest, EndCommandsEndTheRun) {
     SCOPED_TRACE(typed);
     rebuild({});
     keys(typed);
-    EXPECT_EXIT(file_dialog(table, catalogue, page, 0, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+          machine::capture_begin();  // the farewell stays off the test's own output
+          file_dialog(table, catalogue, page, 0, 0);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 
