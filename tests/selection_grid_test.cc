@@ -39,7 +39,7 @@ std::vector<file_entry>* dump_catalogue = nullptr;
 void write_bytes(const std::string& path, const void* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return;
-  std::fwrite(data, 1, size, f);
+  if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
 }
 
@@ -74,7 +74,7 @@ class SelectionGridTest : public MachineTest {
   // vector holds exactly n entries, so a read beyond file_count is caught
   // by the sanitizer build.
   void make_catalogue(int n, int16_t state = 0) {
-    catalogue.assign(n, file_entry{});
+    catalogue = std::vector<file_entry>(static_cast<std::size_t>(n));  // exactly n, freshly allocated
     for (int g = 0; g < n; ++g) {
       std::snprintf(catalogue[g].name, sizeof catalogue[g].name, "F%04d.JPG", g % 10000);
       catalogue[g].state = state;
@@ -124,7 +124,8 @@ class SelectionGridTest : public MachineTest {
     ASSERT_EQ(child_rows.size(), static_cast<std::size_t>(machine::text_lines));
     const std::string state_bytes = read_file("states.bin");
     states.assign(state_bytes.size() / sizeof(int16_t), 0);
-    std::memcpy(states.data(), state_bytes.data(), states.size() * sizeof(int16_t));
+    if (!states.empty())
+      std::memcpy(states.data(), state_bytes.data(), states.size() * sizeof(int16_t));
   }
 
   // The bytes of the grid's start: cursor hidden, page 0, the cursor cell.
