@@ -11,7 +11,9 @@ namespace tov {
 
 namespace {
 
-// Largest field, and its working text with the terminating NUL.
+// Widths of a field; the working text holds max_width characters and the
+// terminating NUL.
+constexpr int16_t min_width = 1;
 constexpr int16_t max_width = 81;
 
 // Moves the cursor one column left.
@@ -22,6 +24,9 @@ void cursor_left() { std::printf("\x1b[1D"); }
 void line_input(char* out, int16_t width) {
   char text[max_width + 1];
   int16_t pos = 0;
+  // A width outside the field's range would write outside the text.
+  if (width < min_width) width = min_width;
+  if (width > max_width) width = max_width;
 
   std::printf("[");
   for (int16_t i = 0; i < width; ++i) std::printf(" ");

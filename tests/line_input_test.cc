@@ -143,5 +143,14 @@ TEST_F(LineInputTest, TheFullWidthOfEightyOneHoldsAndReturnsEveryCharacter) {
   EXPECT_EQ(std::string(result), std::string(81, 'k'));
 }
 
+TEST_F(LineInputTest, AWidthOutsideOneToEightyOneIsTakenAsTheNearestEnd) {
+  std::string printed = type("ab\r", 0);
+  EXPECT_EQ(printed, field(1) + "a" + left + "b" + left);
+  EXPECT_EQ(std::string(result), "b");
+  keys(std::string(90, 'k') + "\r");
+  run([&] { line_input(result, 200); });
+  EXPECT_EQ(std::string(result), std::string(81, 'k'));
+}
+
 }  // namespace
 }  // namespace tov
