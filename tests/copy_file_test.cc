@@ -133,6 +133,18 @@ TEST_F(CopyTest, ExistingDirectoryOfTheTargetNameCountsAsExisting) {
   EXPECT_TRUE(fs::is_directory(dir + "/out/A.PIC"));
 }
 
+TEST_F(CopyTest, TargetNamedInOtherLetterCaseCountsAsExisting) {
+  make_dir("out");
+  write_file("out/A.PIC", "old contents");
+  write_file("B.PIC", "data");
+  int16_t result = -1;
+  std::string printed = copy("B.PIC", "out/a.pic", result);
+  EXPECT_EQ(result, copy_target_exists);
+  EXPECT_EQ(printed, progress("B.PIC", "out/a.pic"));
+  EXPECT_EQ(read_file("out/A.PIC"), "old contents");
+  EXPECT_FALSE(exists("out/a.pic"));
+}
+
 TEST_F(CopyTest, SourceThatCannotBeOpenedFailsEvenWhenTheTargetExists) {
   make_dir("out");
   const std::string read_error = cp932("\nファイルが読み込めません！ [File 01]\n");
