@@ -12,6 +12,7 @@
 #include "driver/catalogue.h"
 #include "driver/shared_values.h"
 #include "handling/file_dialog.h"
+#include "platform/command_line.h"
 #include "platform/graphics.h"
 #include "screens/selection_grid.h"
 #include "screens/settings_screen.h"
@@ -46,17 +47,26 @@ bool ends_with_separator(const char* text) {
   return last_is_separator;
 }
 
-// Copies the argument into base_dir with a final separator (an empty
-// argument stays empty: the current directory). Returns 0, or 1 after a
-// message when the result would be longer than 70 characters.
-int set_base_dir(const char* argument) {
+// Copies the argument, turned into Shift-JIS text, into base_dir with a
+// final separator (an empty argument stays empty: the current directory).
+// Returns 0, or 1 after a message when it has no Shift-JIS form or would be
+// longer than 70 characters.
+int set_base_dir(const char* host_argument) {
+  char argument[256];
+  const int16_t converted = argument_text(host_argument, argument, sizeof argument);
+  if (converted == argument_not_representable) {
+    std::printf("ディレクトリ名に使えない文字があります。\n");
+    return 1;
+  }
   const size_t length = std::strlen(argument);
   const bool add_separator = length > 0 && !ends_with_separator(argument);
-  if (length + (add_separator ? 1 : 0) > base_dir_limit) {
+  if (converted == argument_too_long || length + (add_separator ? 1 : 0) > base_dir_limit) {
     std::printf("ディレクトリ名が長すぎます。< MAX 70 > [%s]\n", argument);
     return 1;
   }
-  std::snprintf(base_dir, sizeof base_dir, "%s%s", argument, add_separator ? "/" : "");
+  std::memcpy(base_dir, argument, length);
+  if (add_separator) base_dir[length] = '/';
+  base_dir[length + (add_separator ? 1 : 0)] = '\0';
   return 0;
 }
 

@@ -104,6 +104,28 @@ TEST_F(StartUpTest, DataDirectoryArgumentGetsItsFinalSeparator) {
   }
 }
 
+TEST_F(StartUpTest, DataDirectoryWithJapaneseName) {
+  // The argument arrives in UTF-8 and is read as Shift-JIS; the second byte
+  // of 表 is 5Ch, which must not be taken for a final separator.
+  for (const std::string name : {"データ", "表"}) {
+    SCOPED_TRACE(name);
+    make_dir(name);
+    for (const char* file : {"gload.dat", "TOV_CNF.dat", "CPDIR.P0"})
+      write_file(name + "/" + file, read_file(std::string("data/") + file));
+    for (const std::string& argument : {"../" + name, "../" + name + "/"}) {
+      const program_result r = start({argument}, "6");
+      EXPECT_EQ(r.exit_code, 0) << argument;
+      EXPECT_NE(r.out.find("make dir [../out/a/]\n"), std::string::npos) << argument;
+    }
+  }
+}
+
+TEST_F(StartUpTest, DataDirectoryWithoutAShiftJisFormIsRefused) {
+  const program_result r = start({"../data\xF0\x9F\x98\x80/"}, "6");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, cp932("ディレクトリ名に使えない文字があります。\n"));
+}
+
 TEST_F(StartUpTest, DataDirectoryOfSeventyCharactersIsTheLongest) {
   // "../" and 66 characters: 69, and 70 with the separator added.
   const std::string name(66, 'd');
