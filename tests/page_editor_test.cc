@@ -121,26 +121,29 @@ TEST_F(PageEditorTest, AddAppendsTheLineAndMakesItsDirectories) {
 
 TEST_F(PageEditorTest, AddedNameLosesEveryBlank) {
   struct case_row {
-    const char* typed;
-    const char* stored;
+    const char* typed;   // as the terminal sends it (UTF-8)
+    const char* stored;  // the line as UTF-8; the page holds it in CP932
   };
   const case_row cases[] = {
       {"  x/y/  ", "x/y/"},
       {"a b/", "ab/"},
       {"a\tb\\", "ab\\"},
       {"dir\\sub\\", "dir\\sub\\"},
+      {"饅 /", "饅/"},  // E9h 5Ch: its second byte looks like "\\"
+      {"漓/饅/", "漓/饅/"},
   };
   for (const case_row& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
     set_page({});
     edit(std::string("1") + c.typed + "\r5");
-    EXPECT_EQ(lines(), std::vector<std::string>{c.stored});
-    EXPECT_EQ(page_file(), std::string(c.stored) + "\r\n");
+    EXPECT_EQ(lines(), std::vector<std::string>{cp932(c.stored)});
+    EXPECT_EQ(page_file(), cp932(c.stored) + "\r\n");
   }
 }
 
 TEST_F(PageEditorTest, RefusedNamesLeaveThePageAsItWas) {
-  const char* answers[] = {"", "    ", "\t ", "abc", "pic/cat", "\x1bOP", "ab\x1bOP"};
+  // "饅" is E9h 5Ch: its second byte is not a separator.
+  const char* answers[] = {"", "    ", "\t ", "abc", "pic/cat", "\x1bOP", "ab\x1bOP", "pic/饅", "饅"};
   make_dir("abc");
   for (const char* answer : answers) {
     SCOPED_TRACE(std::string("answer \"") + answer + "\"");
