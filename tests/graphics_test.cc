@@ -274,6 +274,31 @@ TEST_F(GraphicsTest, EightColourMachineStopsAtSetup) {
       ::testing::ExitedWithCode(1), "^Video mode error !! \n$");
 }
 
+TEST_F(GraphicsTest, FirstModeSetOfARunInTextModeKeepsThePicture) {
+  // A run of its own, so that the charger test runs here, in mode 3, where
+  // nothing is filled: the test words it writes must be put back. The child
+  // exits 0 when both pages are as the viewer left them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static std::string temp_dir;
+  temp_dir = dir;
+  EXPECT_EXIT(
+      {
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(temp_dir, ec);
+        paint(0, 6);
+        paint(1, 8);
+        plane_bytes_t page_0 = planes(0);
+        plane_bytes_t page_1 = planes(1);
+        int16_t result = graph_set_mode(-1);
+        std::exit(result == -1 && planes(0) == page_0 && planes(1) == page_1 &&
+                          display().interrupts_disabled == 0
+                      ? 0
+                      : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GraphicsTest, SixteenColourMachineSetsUp) {
   graph_set_mode(unknown_mode);
   EXPECT_EQ(run([] { setup_video(); }), "");
