@@ -174,6 +174,20 @@ TEST_F(StartUpTest, StartUpFailuresEndTheRunWithCodeOne) {
   }
 }
 
+TEST_F(StartUpTest, EightColourMachineCannotSetTheVideoMode) {
+  rebuild({.sixteen_colours = false});
+  ASSERT_EQ(chdir((dir + "/files").c_str()), 0);
+  // The mode is set before the table is read: a missing table is not reached.
+  std::filesystem::remove(dir + "/data/gload.dat");
+  EXPECT_EXIT(
+      {
+        testing::capture_until_exit(dir);
+        start_in_process("../data/");
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(testing::read_exit_capture(dir).out, "Video mode error !! \n");
+}
+
 TEST_F(StartUpTest, SettingsAreSavedBeforeThePageIsLoaded) {
   std::filesystem::remove(dir + "/data/CPDIR.P0");
   const program_result r = start({"../data/"}, "126");
