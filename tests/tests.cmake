@@ -9,6 +9,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp
   PROPERTIES COMPILE_OPTIONS -fexec-charset=CP932)
 target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tov_test_support PUBLIC tov_logic GTest::gtest)
+target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 
 file(GLOB TOV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cc)
 foreach(source ${TOV_TEST_SOURCES})
@@ -22,3 +23,4 @@ foreach(source ${TOV_TEST_SOURCES})
   add_dependencies(${name} tov)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
+include(${CMAKE_SOURCE_DIR}/tests/tools/tools.cmake)
