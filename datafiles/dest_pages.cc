@@ -59,7 +59,7 @@ int load_page(const char* name, dest_line* page) {
       // cut into a directory it does not name, so the page is refused.
       const int next = std::fgetc(file);
       if (next != EOF && next != '\n') {
-        std::printf("行が長すぎます。< MAX 80 > cpdir.p? %d 行目\n", count + 1);
+        std::printf("行が長すぎます。< MAX 80 > %s %d 行目\n", name, count + 1);
         std::fclose(file);
         return 1;
       }

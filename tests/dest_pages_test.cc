@@ -103,7 +103,7 @@ TEST_F(DestPagesTest, FailedLoadKeepsTheOldPage) {
       {"21 lines", "CPDIR.P2", twenty_one, cp932("データが多すぎます。< MAX 20 > cpdir.p?\n")},
       {"a missing file", nullptr, "", cp932("ファイルが読み込めません！ [File 02]\n")},
       {"a line past 80 characters", "CPDIR.P2", "ok/\n" + std::string(81, 'c') + "/\n",
-       cp932("行が長すぎます。< MAX 80 > cpdir.p? 2 行目\n")},
+       cp932("行が長すぎます。< MAX 80 > CPDIR.P2 2 行目\n")},
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.what);
