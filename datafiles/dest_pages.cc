@@ -43,6 +43,7 @@ int load_page(const char* name, dest_line* page) {
   }
   dest_line lines[dest_page_lines];
   int16_t count = 0;
+  int line_number = 1;  // line of the file that the next piece belongs to
   char piece[piece_chars + 1];
   while (std::fgets(piece, sizeof piece, file) != nullptr) {
     if (count >= dest_page_lines) {
@@ -53,13 +54,14 @@ int load_page(const char* name, dest_line* page) {
     char* line_end = std::strchr(piece, '\n');
     if (line_end != nullptr) {
       *line_end = '\0';
+      ++line_number;
     } else if (static_cast<int>(std::strlen(piece)) == piece_chars) {
       // A full piece: a line end right after it gives the designed empty
       // destination next. A line that goes on past 80 characters would be
       // cut into a directory it does not name, so the page is refused.
       const int next = std::fgetc(file);
       if (next != EOF && next != '\n') {
-        std::printf("行が長すぎます。< MAX 80 > %s %d 行目\n", name, count + 1);
+        std::printf("行が長すぎます。< MAX 80 > %s %d 行目\n", name, line_number);
         std::fclose(file);
         return 1;
       }

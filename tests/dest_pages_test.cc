@@ -102,8 +102,8 @@ TEST_F(DestPagesTest, FailedLoadKeepsTheOldPage) {
   } cases[] = {
       {"21 lines", "CPDIR.P2", twenty_one, cp932("データが多すぎます。< MAX 20 > cpdir.p?\n")},
       {"a missing file", nullptr, "", cp932("ファイルが読み込めません！ [File 02]\n")},
-      {"a line past 80 characters", "CPDIR.P2", "ok/\n" + std::string(81, 'c') + "/\n",
-       cp932("行が長すぎます。< MAX 80 > CPDIR.P2 2 行目\n")},
+      {"a line past 80 characters", "CPDIR.P2", std::string(80, 'a') + "\nok/\n" + std::string(81, 'c') + "/\n",
+       cp932("行が長すぎます。< MAX 80 > CPDIR.P2 3 行目\n")},
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.what);
