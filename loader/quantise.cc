@@ -5,12 +5,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include <libimagequant.h>
+
+// libimagequant runs its loops on OpenMP threads, one per processor by
+// default. On a busy machine that many threads waiting on each other take
+// several times longer than a few do, so the loader asks for at most four.
+// The runtime comes with the library; the call is skipped where it is not.
+extern "C" void omp_set_num_threads(int) __attribute__((weak));
 
 namespace tov::loader {
 
 namespace {
+
+// The most threads libimagequant is given.
+constexpr unsigned max_threads = 4;
+
+// Limits libimagequant's threads, once.
+void limit_threads() {
+  static bool done = false;
+  if (done || !omp_set_num_threads) return;
+  done = true;
+  unsigned cores = std::thread::hardware_concurrency();
+  omp_set_num_threads(static_cast<int>(std::clamp(cores, 1u, max_threads)));
+}
 
 // The picture's rectangle as libimagequant takes it, and its colour
 // numbers as it gives them back.
@@ -54,6 +73,7 @@ int quantise_picture(const fitted_picture& picture, int colour_limit, indexed_pi
     liq_color* dst = rgba.data() + y * w;
     for (int x = 0; x < w; ++x, src += 3) dst[x] = liq_color{src[0], src[1], src[2], 255};
   }
+  limit_threads();
   liq_job job;
   job.attr = liq_attr_create();
   if (!job.attr) {
