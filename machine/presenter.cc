@@ -186,6 +186,16 @@ void append_move(std::string* out, int column, int row) {
   *out += buf;
 }
 
+// True when the cells from first to last - 1 of a row, unchanged, are plain
+// blanks on the terminal that the pen can write again as spaces: a few
+// spaces are shorter than a cursor move.
+bool bridge_blanks(int row, int first, int last, const pen_state& pen) {
+  if (last - first > 6 || pen.flags != 0 || pen.background != colour_default) return false;
+  for (int column = first; column < last; ++column)
+    if (!(view.shown[row * text_columns + column] == blank)) return false;
+  return true;
+}
+
 // Builds one frame: the changed cells, then the cursor.
 std::string build_frame() {
   std::string out;
@@ -205,6 +215,7 @@ std::string build_frame() {
     out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     drew = true;
     pen_column = pen_row = 0;
+    pen = {colour_default, colour_default, 0};
     for (cell_look& s : view.shown) s = blank;
     view.cleared_needed = false;
   }
@@ -245,10 +256,10 @@ std::string build_frame() {
       if (look.flags & look_untouched) continue;
       if (!drew) out += "\x1b[?25l";
       drew = true;
-      set_pen(&out, &pen, look);
       if (look.width == 2 && !surely_wide(first_code_point(look.glyph))) {
         // A glyph some terminals draw one column wide: its second column is
         // blanked first, so it is right whichever width the terminal takes.
+        set_pen(&out, &pen, look);
         append_move(&out, column + 1, row);
         out += ' ';
         append_move(&out, column, row);
@@ -256,7 +267,15 @@ std::string build_frame() {
         pen_column = pen_row = -1;
         continue;
       }
-      if (pen_row != row || pen_column != column) append_move(&out, column, row);
+      if (pen_row == row && pen_column < column && bridge_blanks(row, pen_column, column, pen)) {
+        out.append(static_cast<size_t>(column - pen_column), ' ');
+      } else if (pen_row != row || pen_column != column) {
+        append_move(&out, column, row);
+      }
+      // A plain blank needs only the terminal's background: the pen's
+      // foreground colour does not show in it.
+      bool plain_blank = look == blank && pen.flags == 0 && pen.background == colour_default;
+      if (!plain_blank) set_pen(&out, &pen, look);
       out += look.glyph;
       pen_row = row;
       pen_column = column + look.width;

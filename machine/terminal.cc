@@ -157,7 +157,13 @@ void terminal_start(bool input_terminal, bool output_terminal) {
   }
   if (settings.fd < 0 && !output_terminal) return;
   started = 1;
-  for (int sig : ending_signals) install(sig, on_ending_signal);
+  for (int sig : ending_signals) {
+    // A signal the run was started to ignore (nohup, a background job of a
+    // shell without job control) stays ignored.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    install(sig, on_ending_signal);
+  }
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
   install(SIGWINCH, on_resize);

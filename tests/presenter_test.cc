@@ -45,7 +45,7 @@ TEST_F(Presenter, OnlyTheChangedCellIsDrawn) {
   print("\x1b[>5hhello world\nsecond line");
   frame();
   print("\x1b[1;7HW");
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;37m\x1b[1;7HW\x1b[0m");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;7H\x1b[0;37mW\x1b[0m");
   print("\x1b[1;7HW");  // the same character again changes nothing
   EXPECT_EQ(frame(), "");
 }
@@ -54,7 +54,16 @@ TEST_F(Presenter, CellsOfOneRowRunOnWithoutMoves) {
   print("\x1b[>5h");
   frame();
   print("\x1b[5;10Habc\x1b[5;20Hxy");
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;37m\x1b[5;10Habc\x1b[5;20Hxy\x1b[0m");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[5;10H\x1b[0;37mabc\x1b[5;20Hxy\x1b[0m");
+}
+
+TEST_F(Presenter, BlanksBetweenWordsKeepThePen) {
+  print("\x1b[>5h");
+  frame();
+  print("\x1b[31mred text\x1b[37m and \x1b[42mbar bar\x1b[37m");
+  // The blanks, unchanged, are written again as spaces rather than jumped
+  // over with cursor moves.
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;31mred text \x1b[0;37mand \x1b[0;30;42mbar bar\x1b[0m");
 }
 
 TEST_F(Presenter, ColoursAndReverseVideo) {
@@ -79,7 +88,7 @@ TEST_F(Presenter, ErasedTextBecomesBlank) {
   print("\x1b[>5hab");
   frame();
   print("\x1b[1;1H\x1b[2K");
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[1;1H  \x1b[1;1H");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;1H\x1b[0m  \x1b[1;1H");
 }
 
 TEST_F(Presenter, TwoByteCharacterIsDrawnOnceInTwoColumns) {
@@ -103,7 +112,7 @@ TEST_F(Presenter, ChangedHalfRedrawsTheWholeCharacter) {
   print(cp932("あい"));
   frame();
   print("\x1b[1;4Hz");  // over the right half of い
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[1;3H \x1b[0;37mz\x1b[0m");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;3H\x1b[0m \x1b[0;37mz\x1b[0m");
 }
 
 TEST_F(Presenter, CursorMoveAloneIsOnlyAMove) {
@@ -134,12 +143,12 @@ TEST_F(Presenter, TextLayerOffShowsNoText) {
   print("\x1b[>5hab");
   frame();
   machine::display().text_display_on = 0;
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[1;1H  ");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;1H\x1b[0m  ");
 }
 
 TEST_F(Presenter, SecretCellsShowNothing) {
   print("\x1b[>5h\x1b[8mab\x1b[0mc");
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;37m\x1b[1;3Hc\x1b[0m");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J  \x1b[0;37mc\x1b[0m");
 }
 
 // A picture drawn in cells: blank cells show '#' in true colour.
@@ -165,7 +174,7 @@ TEST_F(Presenter, BlankCellsShowThePictureAndTextStandsOverIt) {
             "\x1b[0m\x1b[1;3H");  // after the last column the cursor is placed anew
   // A reversed cell is filled with its colour, not the picture.
   print("\x1b[1;1H\x1b[41m \x1b[37m");
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;30;41m\x1b[1;1H \x1b[0m");
+  EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;1H\x1b[0;30;41m \x1b[0m");
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+# Small programs that the tests run.
+add_executable(terminal_probe ${CMAKE_SOURCE_DIR}/tests/tools/terminal_probe.cc)
+target_compile_options(terminal_probe PRIVATE -fexec-charset=CP932)
+target_link_libraries(terminal_probe PRIVATE tov_platform)
+if(TARGET terminal_tmux_test)
+  add_dependencies(terminal_tmux_test terminal_probe)
+  target_compile_definitions(terminal_tmux_test PRIVATE
+    TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>")
+endif()
