@@ -2,9 +2,8 @@
 // machine's screen (colour numbers, palette levels, where the picture
 // stands), the scaled decoding of a large photograph, and the messages and
 // exit codes of the built tovload for files it cannot read.
-#include <sys/resource.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -547,12 +546,15 @@ TEST_F(LoaderTest, LargeJpegIsDecodedScaled) {
   EXPECT_EQ(seen(52, 200), 0);
   EXPECT_EQ(machine::pixel_colour(586, 200), 0);
 
-  program_result r = run_program({TOV_BUILD_DIR "/tovload", path}, "x", dir);
+  // Peak memory of the program alone, as /usr/bin/time reports it for its
+  // own child (a child of this test would count this process's memory too).
+  std::string memory = dir + "/peak.txt";
+  program_result r = run_program({"/usr/bin/time", "-f", "%M", "-o", memory, TOV_BUILD_DIR "/tovload", path}, "x", dir);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss * 1024L, 36L * 1000 * 1000);
+  long peak_kb = std::atol(read_file(memory).c_str());
+  EXPECT_GT(peak_kb, 0) << read_file(memory);
+  EXPECT_LT(peak_kb * 1024L, 36L * 1000 * 1000);
 }
 
 // A file that cannot be read gives one line "tovload: NAME: reason" on
