@@ -7,3 +7,11 @@ if(TARGET terminal_tmux_test)
   target_compile_definitions(terminal_tmux_test PRIVATE
     TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>")
 endif()
+
+add_executable(display_child ${CMAKE_SOURCE_DIR}/tests/tools/display_child.cc)
+target_link_libraries(display_child PRIVATE tov_platform)
+if(TARGET display_sharing_test)
+  add_dependencies(display_sharing_test display_child)
+  target_compile_definitions(display_sharing_test PRIVATE
+    TOV_DISPLAY_CHILD="$<TARGET_FILE:display_child>")
+endif()

@@ -1,0 +1,17 @@
+// A small program for the display sharing test: starts the machine, says
+// whether it found its parent's display, reports a cell the parent wrote,
+// and writes a cell and a graphics byte for the parent to find.
+#include <cstdio>
+
+#include "machine/display_state.h"
+#include "machine/host.h"
+
+int main() {
+  if (tov::machine::start_machine() != 0) return 1;
+  tov::machine::display_state& d = tov::machine::display();
+  std::fprintf(stderr, "inherited=%d cell1=%04x\n", tov::machine::display_inherited() ? 1 : 0,
+               d.text_chars[1]);
+  d.text_chars[0] = 'Z';
+  d.planes[0][3][5] = 0x5A;
+  return 0;
+}
