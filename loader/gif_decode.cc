@@ -27,7 +27,7 @@ int fail(char (&reason)[reason_bytes], int code) {
 // What the decoding holds, released whatever happens.
 struct gif_job {
   GifFileType* gif = nullptr;
-  uint8_t* indices = nullptr;  // the logical screen, one colour index a pixel
+  uint8_t* indices = nullptr;  // the first frame, one colour index a pixel
   uint8_t* rgb = nullptr;      // one row of red, green, blue
   ~gif_job() {
     int error = 0;
@@ -90,18 +90,16 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
     snprintf(reason, reason_bytes, "broken GIF: no colour table");
     return load_failed;
   }
-  size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-  job.indices = static_cast<uint8_t*>(malloc(area));
+  // Only the frame is held; the screen around it is black. Each row of the
+  // frame is written by the decoder before it is read.
+  size_t area = static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
+  job.indices = static_cast<uint8_t*>(malloc(area ? area : 1));
   job.rgb = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
   if (!job.indices || !job.rgb) {
     snprintf(reason, reason_bytes, "out of memory for a %d x %d picture", width, height);
     return load_failed;
   }
   report.buffer_bytes = area + static_cast<size_t>(width) * 3;
-  // Pixels outside the frame, transparent ones and indices past the colour
-  // table are black.
-  const int outside = 256;
-  memset(job.indices, 0, area);
   static constexpr int first_row[4] = {0, 4, 2, 1};
   static constexpr int row_step[4] = {8, 8, 4, 2};
   int passes = frame.Interlace ? 4 : 1;
@@ -109,21 +107,21 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
     int y0 = frame.Interlace ? first_row[pass] : 0;
     int dy = frame.Interlace ? row_step[pass] : 1;
     for (int y = y0; y < frame.Height; y += dy) {
-      uint8_t* row = job.indices + static_cast<size_t>(frame.Top + y) * width + frame.Left;
+      uint8_t* row = job.indices + static_cast<size_t>(y) * frame.Width;
       if (DGifGetLine(gif, row, frame.Width) == GIF_ERROR) return fail(reason, gif->Error);
     }
   }
+  // Pixels outside the frame, transparent ones and indices past the colour
+  // table are black.
   fitter.begin(width, height, width, height, out);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = job.indices + static_cast<size_t>(y) * width;
-    bool in_rows = y >= frame.Top && y < frame.Top + frame.Height;
-    for (int x = 0; x < width; ++x) {
-      bool inside = in_rows && x >= frame.Left && x < frame.Left + frame.Width;
-      int index = inside ? row[x] : outside;
-      uint8_t* px = job.rgb + x * 3;
-      if (index == outside || index == transparent || index >= map->ColorCount) {
-        px[0] = px[1] = px[2] = 0;
-      } else {
+    memset(job.rgb, 0, static_cast<size_t>(width) * 3);
+    if (y >= frame.Top && y < frame.Top + frame.Height) {
+      const uint8_t* row = job.indices + static_cast<size_t>(y - frame.Top) * frame.Width;
+      uint8_t* px = job.rgb + frame.Left * 3;
+      for (int x = 0; x < frame.Width; ++x, px += 3) {
+        int index = row[x];
+        if (index == transparent || index >= map->ColorCount) continue;
         const GifColorType& c = map->Colors[index];
         px[0] = c.Red;
         px[1] = c.Green;

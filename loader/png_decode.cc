@@ -13,6 +13,9 @@ namespace tov::loader {
 
 namespace {
 
+// An interlaced picture is held whole, 4 bytes a pixel: at most 256 MB.
+constexpr long long max_interlaced_area = 1LL << 26;
+
 // What the decoding holds, kept outside the frame that calls setjmp.
 struct png_job {
   png_structp png = nullptr;
@@ -63,6 +66,10 @@ int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
   png_set_gray_to_rgb(job.png);
   png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
   int passes = png_set_interlace_handling(job.png);
+  if (passes > 1 && static_cast<long long>(width) * height > max_interlaced_area) {
+    snprintf(job.reason, reason_bytes, "interlaced PNG too large (%d x %d)", width, height);
+    return load_failed;
+  }
   png_read_update_info(job.png, job.info);
   size_t stride = static_cast<size_t>(width) * 4;
   size_t rows = passes > 1 ? static_cast<size_t>(height) : 1;

@@ -207,18 +207,29 @@ void write_bmp(const std::string& path, int w, int h, const painter& paint, int 
 // Writes a GIF of frames of w x h, each painted with up to 256 colours
 // (one shared colour table); transparent_index (or -1) marks a colour of
 // the first frame as transparent.
-void write_gif(const std::string& path, int w, int h, const std::vector<painter>& frames, int transparent_index = -1) {
+// A frame's place on the logical screen (the whole screen when width is 0).
+struct gif_place {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+};
+
+void write_gif(const std::string& path, int w, int h, const std::vector<painter>& frames, int transparent_index = -1,
+               gif_place place = {}) {
+  if (place.width == 0) {
+    place.width = w;
+    place.height = h;
+  }
   std::vector<rgb> table;
   std::vector<std::vector<GifPixelType>> indices;
   for (const painter& paint : frames) {
-    std::vector<GifPixelType> frame(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
+    std::vector<GifPixelType> frame(static_cast<size_t>(place.width) * place.height);
+    for (int y = 0; y < place.height; ++y)
+      for (int x = 0; x < place.width; ++x) {
         rgb c = paint(x, y);
         size_t i = 0;
         while (i < table.size() && (table[i].r != c.r || table[i].g != c.g || table[i].b != c.b)) ++i;
         if (i == table.size()) table.push_back(c);
-        frame[static_cast<size_t>(y) * w + x] = static_cast<GifPixelType>(i);
+        frame[static_cast<size_t>(y) * place.width + x] = static_cast<GifPixelType>(i);
       }
     indices.push_back(frame);
   }
@@ -238,8 +249,18 @@ void write_gif(const std::string& path, int w, int h, const std::vector<painter>
     GifByteType block[4];
     size_t n = EGifGCBToExtension(&control, block);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), block);
-    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-    for (int y = 0; y < h; ++y) EGifPutLine(gif, indices[f].data() + static_cast<size_t>(y) * w, w);
+    EGifPutImageDesc(gif, place.left, place.top, place.width, place.height, place.interlaced, nullptr);
+    // An interlaced frame's rows go out in the order of its four passes.
+    std::vector<int> order;
+    if (place.interlaced) {
+      for (int y = 0; y < place.height; y += 8) order.push_back(y);
+      for (int y = 4; y < place.height; y += 8) order.push_back(y);
+      for (int y = 2; y < place.height; y += 4) order.push_back(y);
+      for (int y = 1; y < place.height; y += 2) order.push_back(y);
+    } else {
+      for (int y = 0; y < place.height; ++y) order.push_back(y);
+    }
+    for (int y : order) EGifPutLine(gif, indices[f].data() + static_cast<size_t>(y) * place.width, place.width);
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
@@ -491,6 +512,27 @@ TEST_F(LoaderTest, AnimatedGifShowsItsFirstFrame) {
   EXPECT_EQ(seen(320, 200), word_of(15, 0, 0));
 }
 
+// A GIF frame smaller than its logical screen stands where the file puts
+// it, the screen around it black; an interlaced frame's rows come back in
+// order (top half red, bottom half blue).
+TEST_F(LoaderTest, GifFrameIsPlacedOnItsScreen) {
+  const rgb red{v(15), 0, 0}, blue{0, 0, v(15)};
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+    gif_place place{200, 100, 120, 80, interlaced};
+    write_gif("frame.gif", 640, 400, {[&](int, int y) { return y < 40 ? red : blue; }}, -1, place);
+    ASSERT_EQ(show("frame.gif"), load_ok) << reason;
+    EXPECT_EQ(seen(199, 120), 0);
+    EXPECT_EQ(seen(200, 100), word_of(15, 0, 0));
+    EXPECT_EQ(seen(319, 139), word_of(15, 0, 0));
+    EXPECT_EQ(seen(200, 140), word_of(0, 0, 15));
+    EXPECT_EQ(seen(319, 179), word_of(0, 0, 15));
+    EXPECT_EQ(seen(320, 150), 0);
+    EXPECT_EQ(seen(250, 180), 0);
+    EXPECT_EQ(seen(250, 99), 0);
+  }
+}
+
 // On an 8-colour machine the picture is made of 8 colours and still looks
 // like itself: over every 16 x 16 block, the mean of what is shown is
 // within 1.5 levels of the mean of the picture.
@@ -628,6 +670,31 @@ TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
   program_result without = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "", dir);
   EXPECT_EQ(without.exit_code, 1);
   EXPECT_NE(without.err, "");
+}
+
+// Started by TOV, tovload attaches to TOV's display: it exits 0 at once,
+// without a key, and the picture with its palette and the graphics display
+// switched on are in TOV's graphics memory afterwards. With -w it waits for
+// a key first.
+TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
+  write_png("pic.png", 640, 400, [](int x, int) { return x < 320 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
+  ASSERT_EQ(machine::share_display(), 0);
+  const machine::display_state& d = machine::display();
+  ASSERT_EQ(d.graphics_display_on, 0);
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(d.graphics_display_on, 1);
+  EXPECT_EQ(d.colour_mode, 1);
+  EXPECT_EQ(seen(100, 100), word_of(9, 2, 4));
+  EXPECT_EQ(seen(500, 300), word_of(1, 14, 6));
+
+  program_result waits = run_program({TOV_BUILD_DIR "/tovload", "-w", "pic.png"}, "x", dir);
+  EXPECT_EQ(waits.exit_code, 0) << waits.err;
+  program_result no_key = run_program({TOV_BUILD_DIR "/tovload", "-w", "pic.png"}, "", dir);
+  EXPECT_EQ(no_key.exit_code, 1);
+  unsetenv(machine::display_fd_variable);
+  machine::use_private_display();
 }
 
 }  // namespace
