@@ -1,0 +1,95 @@
+// The shared parts of the fuzz targets, linked into each of them.
+#include "fuzz/fuzz_support.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/shared_values.h"
+#include "machine/host.h"
+
+namespace tov::fuzzing {
+
+namespace {
+
+std::string data_dir;
+
+// Removes the temporary directory at exit.
+void remove_data_dir() {
+  std::error_code ec;
+  if (!data_dir.empty()) std::filesystem::remove_all(data_dir, ec);
+}
+
+}  // namespace
+
+const std::string& fuzz_data_dir() {
+  if (!data_dir.empty()) return data_dir;
+  char tmpl[] = "/tmp/tov-fuzz-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  data_dir = std::string(tmpl) + "/";
+  std::atexit(remove_data_dir);
+  machine::start_test_machine();
+  std::snprintf(base_dir, sizeof base_dir, "%s", data_dir.c_str());
+  return data_dir;
+}
+
+void write_data_file(const char* name, std::string_view bytes) {
+  std::ofstream out(fuzz_data_dir() + name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_data_file(const char* name) {
+  std::ifstream in(fuzz_data_dir() + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string dos_text(std::string_view raw, std::vector<size_t>* raw_end) {
+  std::string text;
+  if (raw_end) raw_end->clear();
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\x1a') break;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += c;
+    if (raw_end) raw_end->push_back(i + 1);
+  }
+  return text;
+}
+
+std::vector<std::string> fgets_pieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  while (!text.empty()) {
+    size_t n = 0;
+    while (n < text.size() && n < 80) {
+      if (text[n++] == '\n') break;
+    }
+    pieces.emplace_back(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+  return pieces;
+}
+
+std::string other_entries(const char* keep) {
+  std::string names;
+  DIR* dir = opendir(fuzz_data_dir().c_str());
+  if (!dir) return "?";
+  while (const dirent* e = readdir(dir)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..") || !std::strcmp(e->d_name, keep))
+      continue;
+    names += e->d_name;
+    names += ' ';
+  }
+  closedir(dir);
+  return names;
+}
+
+}  // namespace tov::fuzzing
