@@ -27,6 +27,9 @@ enum class output_mode : uint8_t {
   stream,    // standard output is not a terminal: the bytes go out unchanged
   terminal,  // the presenter draws the machine on the terminal
   test,      // a test machine: bytes are captured, nothing is drawn
+  guest,     // a program started by the machine, on its parent's display and
+             // terminal: bytes reach the shared text memory only; the parent
+             // draws them when it takes the terminal back
 };
 
 // The host's side of the machine.
@@ -69,7 +72,8 @@ ssize_t hooked_write(void*, const char* bytes, size_t size) {
       if (host.capturing) captured.append(bytes, size);
       else write_fd(1, bytes, size);
       break;
-    case output_mode::terminal: break;
+    case output_mode::terminal:
+    case output_mode::guest: break;
   }
   return static_cast<ssize_t>(size);
 }
@@ -156,6 +160,13 @@ int start_machine(const machine_options& options) {
   }
   bool input_terminal = isatty(0);
   bool output_terminal = isatty(1);
+  if (display_inherited() && output_terminal) {
+    // The parent owns the terminal and draws the display it shares.
+    host.mode = output_mode::guest;
+    hook_stdout();
+    keyboard_start(false);
+    return 0;
+  }
   host.mode = output_terminal ? output_mode::terminal : output_mode::stream;
   std::atexit(end_machine);
   hook_stdout();

@@ -21,6 +21,9 @@ namespace {
 #ifndef TOV_TERMINAL_PROBE
 #define TOV_TERMINAL_PROBE "terminal_probe"
 #endif
+#ifndef TOV_DISPLAY_CHILD
+#define TOV_DISPLAY_CHILD "display_child"
+#endif
 
 // Runs a shell command and returns its standard output.
 std::string shell(const std::string& command) {
@@ -114,8 +117,8 @@ class TerminalTmux : public ::testing::Test {
   void run_probe() {
     start();
     type_line("bash -c " + quoted("trap : INT; stty -a > before.txt; " +
-                                  std::string(TOV_TERMINAL_PROBE) +
-                                  "; echo probe-exit=$?; stty -a > after.txt; echo settings-saved"));
+                                  std::string(TOV_TERMINAL_PROBE) + " " +
+                                  TOV_DISPLAY_CHILD + "; echo probe-exit=$?; stty -a > after.txt; echo settings-saved"));
     ASSERT_TRUE(wait_for("press a key:")) << screen();
   }
 
@@ -202,6 +205,24 @@ TEST_F(TerminalTmux, StopAndContinueRestoresThenRedraws) {
   tmux("send-keys -t t q");
   ASSERT_TRUE(wait_for("settings-saved")) << screen();
   EXPECT_NE(screen().find("probe-exit=0"), std::string::npos) << screen();
+  EXPECT_EQ(file("before.txt"), file("after.txt"));
+}
+
+TEST_F(TerminalTmux, ChildProgramGetsTheTerminalCookedAndItsChangesAreDrawn) {
+  run_probe();
+  tmux("send-keys -t t c");
+  ASSERT_TRUE(wait_for("child ended 0")) << screen();
+  // The child wrote into the shared text memory; the probe drew it after
+  // taking the terminal back. What the child printed itself on the terminal
+  // stays where the probe's screen did not change (so a picture a viewer
+  // leaves on the terminal stays in view).
+  EXPECT_EQ(row(0).substr(0, 9), "Z PROBE ]");
+  EXPECT_NE(screen().find("inherited=1"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("cooked=1 echo=1"), std::string::npos) << screen();
+  tmux("send-keys -t t z");
+  ASSERT_TRUE(wait_for("got z")) << screen();
+  tmux("send-keys -t t q");
+  ASSERT_TRUE(wait_for("settings-saved")) << screen();
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 

@@ -1,13 +1,15 @@
 // A small program for the terminal test: starts the machine as the system
 // does, prints coloured and two-byte text with the console's sequences,
-// reports the keys typed, and ends with "q" (exit code 0) or "e" (exit(3)).
+// reports the keys typed, starts the program named by its argument on "c",
+// and ends with "q" (exit code 0) or "e" (exit(3)).
 #include <cstdio>
 #include <cstdlib>
 
 #include "machine/host.h"
+#include "machine/program_start.h"
 #include "platform/keyboard.h"
 
-int main() {
+int main(int argc, char** argv) {
   if (tov::machine::start_machine() != 0) return 1;
   std::printf("\x1b[>5h\x1b[>1h");
   std::printf("\x1b[1;1H\x1b[47m[ PROBE ]\x1b[46m  title bar  \x1b[37m\n");
@@ -21,6 +23,12 @@ int main() {
     int16_t c = tov::read_key(1);
     if (c == 'q') break;
     if (c == 'e') std::exit(3);
+    if (c == 'c' && argc > 1) {
+      const char* child_argv[] = {argv[1], nullptr};
+      int code = tov::machine::start_program(argv[1], child_argv);
+      std::printf("\x1b[>5h\x1b[11;1H\x1b[2Kchild ended %d\x1b[12;1Hpress a key: \x1b[>5l", code);
+      continue;
+    }
     std::printf("\x1b[>5h\x1b[7;1H\x1b[2Kgot %c\x1b[8;1Hpress a key: \x1b[>5l", c >= 32 && c < 127 ? c : '?');
   }
   std::printf("\x1b[>5h\nbye\n\x1b[>5l");

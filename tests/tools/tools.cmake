@@ -3,9 +3,10 @@ add_executable(terminal_probe ${CMAKE_SOURCE_DIR}/tests/tools/terminal_probe.cc)
 target_compile_options(terminal_probe PRIVATE -fexec-charset=CP932)
 target_link_libraries(terminal_probe PRIVATE tov_platform)
 if(TARGET terminal_tmux_test)
-  add_dependencies(terminal_tmux_test terminal_probe)
+  add_dependencies(terminal_tmux_test terminal_probe display_child)
   target_compile_definitions(terminal_tmux_test PRIVATE
-    TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>")
+    TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>"
+    TOV_DISPLAY_CHILD="$<TARGET_FILE:display_child>")
 endif()
 
 add_executable(display_child ${CMAKE_SOURCE_DIR}/tests/tools/display_child.cc)
