@@ -10,6 +10,7 @@ namespace tov::loader {
 
 namespace {
 
+// Little-endian words of the file.
 uint32_t le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
