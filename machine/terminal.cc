@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "machine/host.h"
 #include "machine/keyboard.h"
@@ -36,8 +37,13 @@ volatile sig_atomic_t resized = 0;     // SIGWINCH since the last flush point
 volatile sig_atomic_t continued = 0;   // SIGCONT since the last flush point
 volatile sig_atomic_t started = 0;     // terminal_start ran
 
-// The signals that end the run, and those handled otherwise.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end the run.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// The faults of a program error; their own actions (a core dump, a
+// sanitizer's report) follow once the terminal is restored.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction fault_actions[std::size(fault_signals)];  // the actions found at start
 
 // Writes bytes to fd whole; safe in a signal handler.
 void write_all(int fd, const char* bytes, size_t size) {
@@ -93,6 +99,27 @@ void on_ending_signal(int sig) {
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+// A fault: restore the terminal, put back the action found at start, and
+// let the fault happen again under it (returning re-runs the faulting
+// instruction, and abort raises again); a fault signal sent by kill is
+// raised again.
+void on_fault(int sig, siginfo_t* info, void*) {
+  if (raw_wanted) {
+    leave_raw();
+    leave_screen();
+  }
+  keyboard_stop();
+  for (size_t i = 0; i < std::size(fault_signals); ++i)
+    if (fault_signals[i] == sig) sigaction(sig, &fault_actions[i], nullptr);
+  if (info && info->si_code <= 0) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+  }
 }
 
 // SIGTSTP: restore the terminal and stop; when continued, raw mode again
@@ -163,6 +190,13 @@ void terminal_start(bool input_terminal, bool output_terminal) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     install(sig, on_ending_signal);
+  }
+  for (size_t i = 0; i < std::size(fault_signals); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = on_fault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    sigaction(fault_signals[i], &action, &fault_actions[i]);
   }
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);

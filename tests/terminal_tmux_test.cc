@@ -169,6 +169,14 @@ TEST_F(TerminalTmux, ExitThroughExitRestoresTheTerminal) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
+TEST_F(TerminalTmux, AbortRestoresTheTerminal) {
+  run_probe();
+  tmux("send-keys -t t a");
+  ASSERT_TRUE(wait_for("settings-saved")) << screen();
+  EXPECT_NE(screen().find("probe-exit=134"), std::string::npos) << screen();
+  EXPECT_EQ(file("before.txt"), file("after.txt"));
+}
+
 TEST_F(TerminalTmux, InterruptRestoresTheTerminal) {
   run_probe();
   tmux("send-keys -t t C-c");

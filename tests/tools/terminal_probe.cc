@@ -1,7 +1,7 @@
 // A small program for the terminal test: starts the machine as the system
 // does, prints coloured and two-byte text with the console's sequences,
 // reports the keys typed, starts the program named by its argument on "c",
-// and ends with "q" (exit code 0) or "e" (exit(3)).
+// and ends with "q" (exit code 0), "e" (exit(3)) or "a" (abort).
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     int16_t c = tov::read_key(1);
     if (c == 'q') break;
     if (c == 'e') std::exit(3);
+    if (c == 'a') std::abort();
     if (c == 'c' && argc > 1) {
       const char* child_argv[] = {argv[1], nullptr};
       int code = tov::machine::start_program(argv[1], child_argv);
