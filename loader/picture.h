@@ -27,6 +27,7 @@ struct decode_report {
   int decoded_height = 0;
   int scale_num = 1;           // decoded = source * scale_num / scale_denom
   int scale_denom = 1;
+  int orientation = 1;         // a JPEG's Exif orientation, 1 when upright
   size_t buffer_bytes = 0;     // largest pixel buffer the decoder held at once
 };
 
