@@ -1,5 +1,7 @@
-// The picture methods known so far, and the choice of the one in use.
+// The method that shows no picture, and the choice of the method in use.
 #include "machine/picture_layer.h"
+
+#include "machine/picture_pixels.h"
 
 namespace tov::machine {
 
@@ -22,6 +24,10 @@ const picture_method no_picture = {"none", none_begin, none_blank, none_end};
 
 const picture_method& picture_layer() { return *current; }
 
-void use_picture_layer(const picture_method& method) { current = &method; }
+void use_picture_layer(const picture_method& method) {
+  current = &method;
+  forget_picture();
+  if (method.reset) method.reset();
+}
 
 }  // namespace tov::machine

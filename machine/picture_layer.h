@@ -40,12 +40,19 @@ struct picture_method {
   blank_look (*blank_cell)(int column, int row, picture_cell* look);
   // After the text of a frame.
   void (*end_frame)(std::string* out);
+  // The background a character (or a reversed-off underlined blank) stands
+  // on at column, row; null: the terminal's background.
+  uint32_t (*text_background)(int column, int row) = nullptr;
+  // Forgets what the terminal holds of the picture (a new terminal, a new
+  // machine); null when the method keeps nothing.
+  void (*reset)() = nullptr;
 };
 
 // The method that shows no picture.
 extern const picture_method no_picture;
 
-// The method in use, and the choice of another.
+// The method in use, and the choice of another (which starts from a
+// terminal that holds no picture).
 const picture_method& picture_layer();
 void use_picture_layer(const picture_method& method);
 

@@ -136,6 +136,8 @@ cell_look look_of(int column, int row, cell_part part) {
     look.background = ansi_colour(attr);
   } else if (has_glyph || (look.flags & look_underline)) {
     look.foreground = ansi_colour(attr);
+    // A picture drawn in the cells gives the character its background.
+    if (picture_layer().text_background) look.background = picture_layer().text_background(column, row);
   } else {
     // A blank cell: the picture shows through it.
     picture_cell pc{};
