@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <iterator>
 
+#include "machine/file_layer.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
 #include "machine/presenter.h"
@@ -93,6 +94,8 @@ void on_ending_signal(int sig) {
     leave_screen();
   }
   keyboard_stop();
+  // A data file being rewritten keeps its old contents; its temporary goes.
+  remove_leftover_replacements();
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
