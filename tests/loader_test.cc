@@ -750,6 +750,13 @@ TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
 // a key first.
 TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
   write_png("pic.png", 640, 400, [](int x, int) { return x < 320 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
+  // The shared display and its variable end with the test, however it ends.
+  struct back_to_private {
+    ~back_to_private() {
+      unsetenv(machine::display_fd_variable);
+      machine::use_private_display();
+    }
+  } guard;
   ASSERT_EQ(machine::share_display(), 0);
   const machine::display_state& d = machine::display();
   ASSERT_EQ(d.graphics_display_on, 0);
@@ -765,8 +772,6 @@ TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
   EXPECT_EQ(waits.exit_code, 0) << waits.err;
   program_result no_key = run_program({TOV_BUILD_DIR "/tovload", "-w", "pic.png"}, "", dir);
   EXPECT_EQ(no_key.exit_code, 1);
-  unsetenv(machine::display_fd_variable);
-  machine::use_private_display();
 }
 
 }  // namespace
