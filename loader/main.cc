@@ -71,10 +71,16 @@ int main(int argc, char** argv) {
 
   // On its own the loader is the viewer and waits; inside TOV only when
   // asked to.
-  if (wait_key || !tov::machine::display_inherited()) {
+  bool standalone = !tov::machine::display_inherited();
+  bool on_terminal = standalone && tov::machine::terminal_mode();
+  if (on_terminal) std::fputs("\x1b[>5h", stdout);  // no cursor over the picture
+  if (wait_key || standalone) {
     tov::machine::flush_point();
     tov::machine::next_key();
   }
+  // On its own it leaves the picture on the terminal and the shell's next
+  // line below its top rows.
+  if (on_terminal) std::fputs("\x1b[25;1H\x1b[>5l", stdout);
   tov::machine::flush_point();
   return 0;
 }

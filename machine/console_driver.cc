@@ -11,6 +11,7 @@
 #include "machine/codepage.h"
 #include "machine/devices.h"
 #include "machine/display_state.h"
+#include "machine/presenter.h"
 #include "machine/text_memory.h"
 
 namespace tov::machine {
@@ -535,6 +536,7 @@ int console_service(const regs* in, regs* out) {
     if (in->h.dh < text_lines) d.cursor_row = in->h.dh;
     parser.wrap_pending = false;
     ++d.text_generation;
+    presenter_text_cleared();  // the system places the cursor so after a direct text clear
   }
   return out->x.ax;
 }

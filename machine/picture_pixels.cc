@@ -100,7 +100,7 @@ ChafaTermInfo* picture_term_info() {
   if (term_info) return term_info;
   // The fallback set holds every sequence chafa knows, the pixel protocols
   // included; which protocol is used is chosen elsewhere.
-  term_info = chafa_term_info_copy(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+  term_info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());  // ours to keep
   char begin[CHAFA_TERM_SEQ_LENGTH_MAX];
   std::snprintf(begin, sizeof begin,
                 "\x1b_Ga=T,f=%%1,s=%%2,v=%%3,c=%%4,r=%%5,i=%u,p=%u,z=-1,C=1,q=2,m=1\x1b\\",

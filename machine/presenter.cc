@@ -54,9 +54,10 @@ struct terminal_view {
   int cursor_column, cursor_row;      // where the terminal's cursor is shown
   bool cursor_visible;                // whether it is shown
   bool cursor_known;                  // the three above are known
+  bool child_drew;                    // a child program may have drawn since
 };
 
-terminal_view view = {80, 25, true, {}, 0, 0, false, false};
+terminal_view view = {80, 25, true, {}, 0, 0, false, false, false};
 
 // A cell that shows a space on the terminal's background.
 constexpr cell_look blank = {" ", 1, 0, colour_default, colour_default};
@@ -324,10 +325,20 @@ void presenter_reset(int columns, int rows) {
 
 void presenter_resize(int columns, int rows) { presenter_reset(columns, rows); }
 
-void presenter_forget_cursor() { view.cursor_known = false; }
+void presenter_forget_cursor() {
+  view.cursor_known = false;
+  view.child_drew = true;
+}
+
+void presenter_text_cleared() {
+  if (!view.child_drew) return;
+  view.child_drew = false;
+  presenter_invalidate();
+}
 
 void presenter_invalidate() {
   view.cleared_needed = true;
+  view.child_drew = false;
   view.cursor_known = false;
 }
 

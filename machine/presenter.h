@@ -20,8 +20,14 @@ void presenter_resize(int columns, int rows);
 void presenter_invalidate();
 
 // The terminal's cursor may have been moved by someone else (a child
-// program); the next frame places it again.
+// program); the next frame places it again. What the child drew stays on
+// the terminal until the text layer is next cleared.
 void presenter_forget_cursor();
+
+// The text layer was cleared directly (the start of a new screen): after a
+// child program, the next frame draws the whole screen, so that nothing the
+// child left stays under it.
+void presenter_text_cleared();
 
 // The bytes that bring the terminal from what it shows to what the machine
 // shows: hidden cursor while drawing, the changed cells, then the cursor

@@ -1,0 +1,173 @@
+// Pictures on a real terminal: the built tov and tovload inside tmux (80 x
+// 25, a private server), where pictures are drawn with block symbols in
+// true colour. The screen is read back with capture-pane: the picture shows
+// at the key wait after the viewer, is gone under the destination prompt,
+// and comes back after R; the loader started from a shell shows its picture
+// and waits for a key; what an outside viewer drew stays until the next
+// screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/tmux_session.h"
+
+namespace tov::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef TOV_BUILD_DIR
+#define TOV_BUILD_DIR "."
+#endif
+#ifndef TOV_SOURCE_DIR
+#define TOV_SOURCE_DIR "."
+#endif
+
+const std::string prompt_key = "なにか押して下さい。";
+
+// Whether a screen holds Unicode block elements (U+2580 to U+259F).
+bool has_blocks(const std::string& screen) { return screen.find("\xe2\x96") != std::string::npos; }
+
+class PicturesTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/tov-pictures-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::create_directories(dir + "/data");
+    fs::create_directories(dir + "/pics");
+    fs::copy_file(std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF", dir + "/pics/SHAPES.GIF");
+    write(dir + "/data/TOV_CNF.dat", "0000");  // stop after the view, keep, graphic off, continuous
+    write(dir + "/data/CPDIR.P0", dir + "/out/a/\r\n");
+  }
+
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  static void write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+
+  // Starts the session in the picture directory.
+  void start(const std::string& environment) {
+    ASSERT_TRUE(term.start(dir + "/pics", 80, 25, environment)) << term.screen();
+  }
+
+  // Starts tov on the data directory; its exit code is shown after it.
+  void run_tov() {
+    term.type_line(std::string(TOV_BUILD_DIR) + "/tov " + dir + "/data/; echo tov-exit=$?");
+    ASSERT_TRUE(term.wait_for("モードの設定")) << term.screen();
+    term.send_keys("6");  // leave the start-up settings screen
+  }
+
+  std::string dir;
+  tmux_session term;
+};
+
+TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
+  write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
+  start("TOV_PICTURES=symbols");
+  run_tov();
+  // The viewer ran: its picture shows under the key wait's line.
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+  })) << term.screen();
+  term.send_keys("z");
+  // The destination prompt: the picture is hidden.
+  ASSERT_TRUE(term.wait_until([&](const std::string& s) {
+    return s.find("out/a/ ]") != std::string::npos && !has_blocks(s);
+  })) << term.screen();
+  // R shows it again, without the loader running again.
+  term.send_text("r");
+  term.send_keys("Enter");
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find(prompt_key) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
+           has_blocks(s);
+  })) << term.screen();
+  term.send_keys("z");
+  ASSERT_TRUE(term.wait_until([&](const std::string& s) {
+    return s.find("out/a/ ]") != std::string::npos && !has_blocks(s);
+  })) << term.screen();
+  term.send_text("q");
+  term.send_keys("Enter");
+  EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
+}
+
+TEST_F(PicturesTmux, ShownAgainWithoutTheLoader) {
+  // A viewer that loads the picture and then makes itself unusable: R can
+  // only show what graphics memory still holds.
+  std::string viewer = dir + "/view-once.sh";
+  write(viewer, std::string("#!/bin/sh\n") + TOV_BUILD_DIR + "/tovload \"$@\"\nchmod 0 \"$0\"\n");
+  fs::permissions(viewer, fs::perms(0755));
+  write(dir + "/data/gload.dat", "GIF;" + viewer + "\r\n");
+  start("TOV_PICTURES=symbols");
+  run_tov();
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+  })) << term.screen();
+  term.send_keys("z");
+  ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
+  term.send_text("r");
+  term.send_keys("Enter");
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find(prompt_key) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
+           has_blocks(s);
+  })) << term.screen();
+  term.send_keys("z");
+  ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
+  term.send_text("q");
+  term.send_keys("Enter");
+  EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
+}
+
+TEST_F(PicturesTmux, LoaderFromTheShellShowsThePictureAndWaitsForAKey) {
+  // No method forced: inside tmux the picture is drawn with symbols.
+  start("-u TOV_PICTURES");
+  term.type_line(std::string(TOV_BUILD_DIR) + "/tovload SHAPES.GIF; echo loader-exit=$?");
+  ASSERT_TRUE(term.wait_until(has_blocks)) << term.screen();
+  EXPECT_EQ(term.screen().find("loader-exit"), std::string::npos);  // still waiting
+  term.send_keys("x");
+  ASSERT_TRUE(term.wait_for("loader-exit=0")) << term.screen();
+  // The picture stays on the terminal above the shell's line.
+  EXPECT_TRUE(has_blocks(term.screen())) << term.screen();
+}
+
+TEST_F(PicturesTmux, LoaderWithPicturesOffDrawsNone) {
+  start("TOV_PICTURES=none");
+  term.type_line(std::string(TOV_BUILD_DIR) + "/tovload SHAPES.GIF; echo loader-exit=$?");
+  // Waiting for its key: the screen was cleared for the picture that is not
+  // drawn, so the typed line is gone.
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find("tovload") == std::string::npos;
+  })) << term.screen();
+  EXPECT_FALSE(has_blocks(term.screen(true))) << term.screen();
+  term.send_keys("x");
+  ASSERT_TRUE(term.wait_for("loader-exit=0")) << term.screen();
+  EXPECT_FALSE(has_blocks(term.screen())) << term.screen();
+}
+
+TEST_F(PicturesTmux, WhatAnOutsideViewerDrewStaysUntilTheNextScreen) {
+  std::string viewer = dir + "/draws.sh";
+  write(viewer, "#!/bin/sh\nprintf '\\033[12;5HVIEWER-MARK %s' \"$1\"\n");
+  fs::permissions(viewer, fs::perms(0755));
+  write(dir + "/data/gload.dat", "GIF;" + viewer + "\r\n");
+  start("TOV_PICTURES=symbols");
+  run_tov();
+  ASSERT_TRUE(term.wait_for(prompt_key)) << term.screen();
+  EXPECT_NE(term.screen().find("VIEWER-MARK SHAPES.GIF"), std::string::npos) << term.screen();
+  term.send_keys("z");
+  ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
+  EXPECT_EQ(term.screen().find("VIEWER-MARK"), std::string::npos) << term.screen();
+  term.send_text("q");
+  term.send_keys("Enter");
+  EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
+}
+
+}  // namespace
+}  // namespace tov::testing
