@@ -13,6 +13,7 @@
 #include "machine/console_driver.h"
 #include "machine/display_state.h"
 #include "machine/keyboard.h"
+#include "machine/picture_choice.h"
 #include "machine/presenter.h"
 #include "machine/terminal.h"
 #include "machine/text_memory.h"
@@ -182,6 +183,7 @@ int start_machine(const machine_options& options) {
       host.too_small = true;
       display().sixteen_colours = 0;
     }
+    choose_picture_layer();
     presenter_reset(host.columns, host.rows);
     if (isatty(2)) hold_stderr();
   }
