@@ -2,3 +2,10 @@
 # for bench/copy_bench.sh.
 add_executable(copy_bench ${CMAKE_SOURCE_DIR}/bench/copy_bench.cc)
 target_link_libraries(copy_bench PRIVATE tov_logic)
+
+# picture_draw_bench times the presenter's drawing of a loaded picture for
+# bench/picture_draw_bench.sh.
+if(TARGET tov_loader)
+  add_executable(picture_draw_bench ${CMAKE_SOURCE_DIR}/bench/picture_draw_bench.cc)
+  target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_logic)
+endif()

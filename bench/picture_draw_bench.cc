@@ -1,0 +1,121 @@
+// Drawing benchmark: how long the presenter takes to bring a picture in
+// graphics memory onto the terminal, for each picture method, and how many
+// bytes that is. The picture is loaded as tovload loads it; the frames are
+// built in memory (no terminal), so the figures are the presenter's own.
+//   picture_draw_bench PICTURE ROUNDS OUT.ppm
+// Prints one line per method and kind of frame: the median milliseconds
+// and the frame's bytes; writes the picture as shown (640 x 400) to OUT.ppm
+// so that other programs can draw the same pixels.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "loader/decode.h"
+#include "loader/machine_output.h"
+#include "loader/planes.h"
+#include "loader/quantise.h"
+#include "machine/cpu.h"
+#include "machine/host.h"
+#include "machine/picture_choice.h"
+#include "machine/picture_pixels.h"
+#include "machine/presenter.h"
+
+namespace {
+
+using namespace tov;
+
+loader::fitted_picture fitted;
+loader::indexed_picture indexed;
+loader::picture_planes planes;
+
+// INT 18h with AH.
+void crt_call(uint8_t ah) {
+  machine::regs in{}, out{};
+  in.h.ah = ah;
+  machine::int86(0x18, &in, &out);
+}
+
+// Milliseconds that f takes.
+template <typename F>
+double time_ms(F f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of a set of times.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Prints text into the machine as the system does, kept off the real output.
+void print(const char* text) {
+  machine::capture_begin();
+  std::fputs(text, stdout);
+  machine::capture_end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: picture_draw_bench PICTURE ROUNDS OUT.ppm\n", stderr);
+    return 2;
+  }
+  int rounds = std::max(1, std::atoi(argv[2]));
+  char reason[loader::reason_bytes];
+  loader::decode_report report;
+  if (loader::load_picture(argv[1], fitted, report, reason) != loader::load_ok ||
+      loader::quantise_picture(fitted, 16, indexed, reason, loader::reason_bytes) != loader::load_ok) {
+    std::fprintf(stderr, "picture_draw_bench: %s: %s\n", argv[1], reason);
+    return 1;
+  }
+  machine::start_test_machine();
+  loader::split_planes(indexed, planes);
+  loader::show_on_machine(indexed, planes, true);
+
+  const machine::shown_picture& shown = machine::current_picture();
+  if (std::FILE* out = std::fopen(argv[3], "wb")) {
+    std::fprintf(out, "P6\n%d %d\n255\n", machine::picture_width, machine::picture_height);
+    for (int i = 0; i < machine::picture_width * machine::picture_height; ++i)
+      std::fwrite(shown.rgba + i * 4, 1, 3, out);
+    std::fclose(out);
+  }
+
+  const machine::picture_method* methods[] = {&machine::symbol_picture, &machine::sixel_picture,
+                                              &machine::kitty_picture};
+  std::printf("%-8s %-28s %10s %10s\n", "method", "frame", "median_ms", "bytes");
+  for (const machine::picture_method* method : methods) {
+    std::vector<double> fresh, text, again;
+    size_t fresh_bytes = 0, text_bytes = 0, again_bytes = 0;
+    for (int r = 0; r < rounds; ++r) {
+      // A fresh terminal and a picture it has not seen: the whole drawing,
+      // conversion of the planes included.
+      machine::use_picture_layer(*method);
+      machine::presenter_reset(80, 25);
+      std::string frame;
+      fresh.push_back(time_ms([&] { frame = machine::presenter_frame(); }));
+      fresh_bytes = frame.size();
+      // One line of text over the picture.
+      print(r % 2 ? "\x1b[1;1Hpress a key" : "\x1b[1;1HPRESS A KEY");
+      text.push_back(time_ms([&] { frame = machine::presenter_frame(); }));
+      text_bytes = frame.size();
+      // Hidden, then shown again.
+      crt_call(0x41);
+      machine::presenter_frame();
+      crt_call(0x40);
+      again.push_back(time_ms([&] { frame = machine::presenter_frame(); }));
+      again_bytes = frame.size();
+    }
+    std::printf("%-8s %-28s %10.2f %10zu\n", method->name, "new picture", median(fresh), fresh_bytes);
+    std::printf("%-8s %-28s %10.2f %10zu\n", method->name, "text change over it", median(text),
+                text_bytes);
+    std::printf("%-8s %-28s %10.2f %10zu\n", method->name, "shown again after hiding",
+                median(again), again_bytes);
+  }
+  return 0;
+}
