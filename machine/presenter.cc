@@ -158,7 +158,7 @@ cell_look look_of(int column, int row, cell_part part) {
 
 // Appends an SGR colour: base 30 (foreground) or 40 (background).
 void append_colour(std::string* out, uint32_t colour, int base) {
-  char buf[24];
+  char buf[48];
   if (colour == colour_default) std::snprintf(buf, sizeof buf, ";%d", base + 9);
   else if (colour & colour_rgb)
     std::snprintf(buf, sizeof buf, ";%d;2;%u;%u;%u", base + 8, (colour >> 16) & 0xFF,
@@ -184,7 +184,7 @@ void set_pen(std::string* out, pen_state* pen, const cell_look& look) {
 
 // Appends a cursor move to column, row (0-based).
 void append_move(std::string* out, int column, int row) {
-  char buf[24];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, column + 1);
   *out += buf;
 }
