@@ -12,6 +12,7 @@
 
 #include "machine/console_driver.h"
 #include "machine/display_state.h"
+#include "machine/file_layer.h"
 #include "machine/keyboard.h"
 #include "machine/picture_choice.h"
 #include "machine/presenter.h"
@@ -154,6 +155,7 @@ void end_machine() {
 
 int start_machine(const machine_options& options) {
   if (host.mode != output_mode::none) return 0;
+  load_faults_from_environment();
   if (share_display() != 0) return 1;
   if (!display_inherited()) {
     display().sixteen_colours = options.sixteen_colours ? 1 : 0;

@@ -1,0 +1,432 @@
+// Faults of the file system, made on purpose through the file layer, and a
+// copy killed half-way: what the user is told, and what stays on disk. A
+// source is never removed unless its copy is whole; a rewritten data file is
+// either the old or the new one, never a part; no temporary file is left.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datafiles/dest_pages.h"
+#include "datafiles/settings_file.h"
+#include "driver/shared_values.h"
+#include "handling/file_dialog.h"
+#include "machine/file_layer.h"
+#include "tests/support/case_summary.h"
+#include "tests/support/cp932.h"
+#include "tests/support/exit_capture.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace tov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cp932;
+using testing::record_case;
+
+const bool summary_installed = testing::install_case_summary();
+
+// Distinct bytes of a given length, so that a cut or a shift shows.
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// The names in a directory, sorted, joined by blanks.
+std::string names_in(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& n : names) all += n + " ";
+  return all;
+}
+
+// The file dialog on one picture, with a viewer script that may do
+// something to the files while the picture is shown.
+class FaultsTest : public testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    (void)summary_installed;
+    machine::clear_faults();
+    make_dir("data");
+    std::snprintf(base_dir, sizeof base_dir, "%s/data/", dir.c_str());
+    set_viewer("");
+    std::snprintf(table[0].type, sizeof table[0].type, "PIC");
+    viewer_count = 1;
+    stop_check = 1;
+    delete_after_copy = 1;
+  }
+  void TearDown() override {
+    machine::clear_faults();
+    MachineTest::TearDown();
+  }
+
+  // The viewer: a shell script that runs action (in the current directory).
+  void set_viewer(const std::string& action) {
+    const std::string script = dir + "/view.sh";
+    write_file(script, "#!/bin/sh\n" + action + "\nexit 0\n");
+    fs::permissions(script, fs::perms(0755));
+    std::snprintf(table[0].D, sizeof table[0].D, "%s", script.c_str());
+  }
+
+  // A page of the given lines, their directories made.
+  void set_page(const std::vector<std::string>& lines) {
+    dest_count = static_cast<int16_t>(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      std::snprintf(page[k], sizeof page[k], "%s", lines[k].c_str());
+      make_dir(lines[k]);
+    }
+  }
+
+  // The dialog for A.PIC after the given keys.
+  std::string dialog(const std::string& typed) {
+    catalogue[0] = {"A.PIC", 0};
+    keys(typed);
+    return run([&] { file_dialog(table, catalogue, page, 0, catalogue[0].state); });
+  }
+
+  // True when the target is missing or holds the first bytes of source.
+  bool missing_or_prefix(const std::string& target, const std::string& source) {
+    if (!exists(target)) return true;
+    const std::string got = read_file(target);
+    return got.size() <= source.size() && source.compare(0, got.size(), got) == 0;
+  }
+
+  // What became of a target, in words.
+  std::string target_fate(const std::string& target, const std::string& source) {
+    if (!exists(target)) return "no target";
+    const std::size_t size = read_file(target).size();
+    if (size == source.size()) return "target of full length left";
+    return "partial target of " + std::to_string(size) + " of " + std::to_string(source.size()) +
+           " bytes left";
+  }
+
+  gload_entry table[viewer_table_records] = {};
+  file_entry catalogue[2] = {};
+  dest_line page[dest_page_lines] = {};
+  const std::string press_key = cp932("なにか押して下さい。\n");
+};
+
+TEST_F(FaultsTest, CopyThatFailsKeepsItsSource) {
+  struct copy_fault {
+    const char* name;
+    const char* kind;
+    int nth;
+    int err;
+    std::size_t size;     // bytes of the source
+    const char* message;  // what the copy ends with (UTF-8)
+  };
+  const copy_fault cases[] = {
+      {"no space at the first write", "write", 1, ENOSPC, 3000, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"no space at the third write, mid-copy", "write", 3, ENOSPC, 40000,
+       "\n書込に失敗しました。 [fl_copy]\n"},
+      {"quota exceeded at the second write", "write", 2, EDQUOT, 40000,
+       "\n書込に失敗しました。 [fl_copy]\n"},
+      {"failed flush to disk (fsync)", "fsync", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"failed close of the target", "close", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"failed flush of the target's directory", "fsync", 2, EIO, 3000,
+       "\n書込に失敗しました。 [fl_copy]\n"},
+      {"read error at the second read of the source", "read", 2, EIO, 40000,
+       "\n読込に失敗しました。 [fl_copy]\n"},
+      {"read error at the first read of the source", "read", 1, EIO, 3000,
+       "\n読込に失敗しました。 [fl_copy]\n"},
+  };
+  set_page({"out/"});
+  for (const copy_fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    const std::string source = pattern_bytes(c.size);
+    write_file("A.PIC", source);
+    fs::remove(dir + "/out/A.PIC");
+    machine::clear_faults();
+    machine::inject_fault(c.kind, c.nth, c.err);
+    const std::string printed = dialog("0\rz");
+    machine::clear_faults();
+    EXPECT_NE(printed.find(cp932(c.message) + press_key), std::string::npos);
+    EXPECT_EQ(read_file("A.PIC"), source);
+    EXPECT_EQ(catalogue[0].state, state_shown);
+    EXPECT_TRUE(missing_or_prefix("out/A.PIC", source));
+    EXPECT_EQ(names_in(dir + "/out"), exists("out/A.PIC") ? "A.PIC " : "");
+    record_case(c.name, "result 1 with \"" + std::string(c.message).substr(1, std::strlen(c.message) - 2) +
+                            "\", source kept whole, " + target_fate("out/A.PIC", source),
+                before);
+  }
+}
+
+TEST_F(FaultsTest, SourceThatVanishesBeforeTheCopyIsReportedAndNothingIsMade) {
+  const int before = testing::failures_so_far();
+  set_page({"out/"});
+  write_file("A.PIC", "picture");
+  set_viewer("rm -f A.PIC");  // gone between the catalogue and the copy
+  const std::string printed = dialog("0\rz");
+  EXPECT_NE(printed.find(cp932("\nファイルが読み込めません！ [File 01]\n") + press_key), std::string::npos);
+  EXPECT_FALSE(exists("out/A.PIC"));
+  EXPECT_EQ(catalogue[0].state, state_shown);
+  record_case("source removed by another program before the copy",
+              "result 1 with \"ファイルが読み込めません！ [File 01]\", no target made, entry stays shown",
+              before);
+}
+
+TEST_F(FaultsTest, DestinationRemovedDuringTheRunFailsTheCopyAndKeepsTheSource) {
+  const int before = testing::failures_so_far();
+  set_page({"out/sub/"});
+  write_file("A.PIC", "picture");
+  set_viewer("rm -rf out");  // the destination goes while the picture is shown
+  const std::string printed = dialog("0\rz");
+  EXPECT_NE(printed.find(cp932("\nファイルが書き込めません！ [File 02]\n") + press_key), std::string::npos);
+  EXPECT_EQ(read_file("A.PIC"), "picture");
+  EXPECT_FALSE(exists("out"));
+  EXPECT_EQ(catalogue[0].state, state_shown);
+  record_case("destination directory removed during the run",
+              "result 1 with \"ファイルが書き込めません！ [File 02]\", source kept, no directory remade",
+              before);
+}
+
+TEST_F(FaultsTest, DirectoryThatCannotBeCreatedIsReportedAndTheCopyFails) {
+  struct mkdir_fault {
+    const char* name;
+    int err;
+    const char* made;  // what the creation prints
+    const char* held;
+  };
+  const mkdir_fault cases[] = {
+      {"no space for a directory (ENOSPC)", ENOSPC,
+       "make dir [new/sub/]\ndir make error [new/sub]\n", "\"dir make error [new/sub]\""},
+      {"read-only file system (EROFS)", EROFS, "make dir [new/sub/]\ndir make error [new/sub]\n",
+       "\"dir make error [new/sub]\""},
+      // Access denied is DOS error 5, the code of an existing directory,
+      // which creation passes over in silence.
+      {"directory creation refused (EACCES)", EACCES, "make dir [new/sub/]\n",
+       "no message (DOS error 5, as for an existing directory)"},
+  };
+  for (const mkdir_fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    fs::remove_all(dir + "/new");
+    make_dir("new");
+    dest_count = 1;
+    std::snprintf(page[0], sizeof page[0], "new/sub/");
+    machine::clear_faults();
+    machine::inject_fault("mkdir", 1, c.err);
+    const std::string made = run([&] { make_page_dirs(page); });
+    machine::clear_faults();
+    EXPECT_EQ(made, c.made);
+    EXPECT_FALSE(exists("new/sub"));
+    write_file("A.PIC", "picture");
+    const std::string printed = dialog("0\rz");
+    EXPECT_NE(printed.find(cp932("\nファイルが書き込めません！ [File 02]\n") + press_key), std::string::npos);
+    EXPECT_EQ(read_file("A.PIC"), "picture");
+    EXPECT_EQ(names_in(dir + "/new"), "");
+    record_case(c.name,
+                std::string(c.held) + "; the copy into it then fails with \"ファイルが書き込めません！ "
+                "[File 02]\", source kept",
+                before);
+  }
+}
+
+// One fault while a data file is rewritten.
+struct rewrite_fault {
+  const char* name;
+  const char* kind;
+  int nth;
+  int err;
+  bool replaced;  // the new file is in place although the step failed
+};
+
+// The steps of a rewrite: temporary file, its data, its flush, its close,
+// the rename over the old file, the flush of the directory after it.
+const rewrite_fault rewrite_faults[] = {
+    {"temporary file cannot be created (ENOSPC)", "open", 1, ENOSPC, false},
+    {"no space while the data are written", "write", 1, ENOSPC, false},
+    {"failed flush of the temporary file", "fsync", 1, EIO, false},
+    {"failed close of the temporary file", "close", 1, EIO, false},
+    {"rename over the old file fails", "rename", 1, EIO, false},
+    {"failed flush of the directory after the rename", "fsync", 2, EIO, true},
+};
+
+TEST_F(FaultsTest, SettingsRewriteKeepsTheOldOrTheNewFileWhole) {
+  for (const rewrite_fault& c : rewrite_faults) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    write_file("data/TOV_CNF.dat", "0110");
+    stop_check = 1, delete_after_copy = 0, graphic_mode = 0, select_mode = 1;
+    machine::clear_faults();
+    machine::inject_fault(c.kind, c.nth, c.err);
+    const std::string printed = run([] { save_settings(base_dir); });
+    machine::clear_faults();
+    EXPECT_EQ(printed, cp932("ファイルが書き込めません！ [tov_cnf.dat]\n"));
+    EXPECT_EQ(read_file("data/TOV_CNF.dat"), c.replaced ? "1001" : "0110");
+    EXPECT_EQ(names_in(dir + "/data"), "TOV_CNF.dat ");
+    EXPECT_EQ(stop_check, 1);
+    record_case(c.name,
+                std::string("\"ファイルが書き込めません！ [tov_cnf.dat]\", run goes on, ") +
+                    (c.replaced ? "new file whole" : "old file whole") + ", no temporary file",
+                before);
+  }
+}
+
+TEST_F(FaultsTest, PageRewriteEndsTheRunAndKeepsTheOldOrTheNewFileWhole) {
+  const std::string old_page = "old/a/\r\nold/b/\r\n";
+  for (const rewrite_fault& c : rewrite_faults) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    write_file("data/CPDIR.P3", old_page);
+    std::snprintf(dest_name, sizeof dest_name, "CPDIR.P3");
+    dest_count = 3;
+    std::snprintf(page[0], sizeof page[0], "new/a/");
+    std::snprintf(page[1], sizeof page[1], "new/b/");
+    std::snprintf(page[2], sizeof page[2], "new/c/");
+    EXPECT_EXIT(
+        {
+          testing::capture_until_exit(dir);
+          machine::inject_fault(c.kind, c.nth, c.err);
+          save_page(page);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(testing::read_exit_capture(dir).out, cp932("end ファイルが読み込めません！\n"));
+    EXPECT_EQ(read_file("data/CPDIR.P3"), c.replaced ? "new/a/\r\nnew/b/\r\nnew/c/\r\n" : old_page);
+    EXPECT_EQ(names_in(dir + "/data"), "CPDIR.P3 ");
+    record_case(c.name,
+                std::string("\"end ファイルが読み込めません！\", exit code 1, ") +
+                    (c.replaced ? "new page whole" : "old page whole") + ", no temporary file",
+                before);
+  }
+}
+
+// A data directory and a picture directory for runs of the built program.
+class FaultsRunTest : public testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    (void)summary_installed;
+    make_dir("data");
+    make_dir("pics");
+    make_dir("out");
+    write_file("data/gload.dat", "PIC;/bin/true;;\r\n");
+    write_file("data/TOV_CNF.dat", "1100");  // no wait, remove after copy, continuous
+    write_file("data/CPDIR.P0", dir + "/out/\r\n");
+  }
+};
+
+TEST_F(FaultsRunTest, NoSpaceForTheSettingsAtStartUpLetsTheRunGoOn) {
+  const int before = testing::failures_so_far();
+  const std::string source = pattern_bytes(5000);
+  write_file("pics/A.PIC", source);
+  // The first write of a run is the rewrite of the settings after the
+  // start-up settings screen.
+  const testing::program_result r = testing::run_program(
+      {testing::tov_binary(), dir + "/data/"}, "2" "6" "0\r", dir + "/pics", {"TOV_FAULTS=write:1:ENOSPC"});
+  SCOPED_TRACE(r.err);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(cp932("ファイルが書き込めません！ [tov_cnf.dat]\n")), std::string::npos);
+  EXPECT_EQ(read_file("data/TOV_CNF.dat"), "1100");  // the choice made (removal off) is not kept
+  EXPECT_EQ(names_in(dir + "/data"), "CPDIR.P0 TOV_CNF.dat gload.dat ");
+  // The run went on with the choice in memory: copied, source kept.
+  EXPECT_EQ(read_file("out/A.PIC"), source);
+  EXPECT_EQ(read_file("pics/A.PIC"), source);
+  record_case("no space for the settings at start-up (whole run, TOV_FAULTS)",
+              "\"ファイルが書き込めません！ [tov_cnf.dat]\", run goes on and ends with 0, old settings "
+              "file whole, no temporary file, the copy made",
+              before);
+}
+
+// Starts the built program with the keys on a pipe for standard input
+// (a file would be rewound at every prompt) and standard output into a
+// pipe that is never read, so that its progress marks stall it before a
+// large copy can finish. Returns the child's pid; the parent's ends of the
+// pipes go to in_fd and out_fd.
+pid_t start_stalled(const std::vector<std::string>& argv, const std::string& typed,
+                    const std::string& cwd, int* in_fd, int* out_fd) {
+  int in_pipe[2], out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(null, 2);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  if (write(in_pipe[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return -1;
+  *in_fd = in_pipe[1];
+  *out_fd = out_pipe[0];
+  return pid;
+}
+
+// Size of a file, -1 when missing.
+long long size_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWhole) {
+  const int before = testing::failures_so_far();
+  const std::size_t size = 64u << 20;
+  const std::string source = pattern_bytes(size);
+  write_file("pics/BIG.PIC", source);
+  int in_fd = -1, out_fd = -1;
+  const pid_t pid =
+      start_stalled({testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics", &in_fd, &out_fd);
+  ASSERT_GT(pid, 0);
+
+  // Waits, in short steps and for a bounded time, until the copy has
+  // written a first megabyte; the stalled output keeps it from finishing.
+  const std::string target = dir + "/out/BIG.PIC";
+  bool copying = false;
+  int status = 0;
+  bool ended = false;
+  for (int step = 0; step < 60000 && !copying && !ended; ++step) {
+    copying = size_of(target) >= (1 << 20);
+    if (!copying) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      usleep(1000);
+    }
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(in_fd);
+  close(out_fd);
+  EXPECT_TRUE(copying);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const long long left = size_of(target);
+  EXPECT_LT(left, static_cast<long long>(size));
+  EXPECT_EQ(size_of(dir + "/pics/BIG.PIC"), static_cast<long long>(size));
+  EXPECT_TRUE(read_file("pics/BIG.PIC") == source);
+  EXPECT_EQ(names_in(dir + "/pics"), "BIG.PIC ");
+  EXPECT_EQ(names_in(dir + "/data"), "CPDIR.P0 TOV_CNF.dat gload.dat ");
+  record_case("copy of 64 MB killed with SIGKILL half-way, removal on",
+              "source whole (same bytes), partial target of " + std::to_string(left) +
+                  " bytes left in the destination, settings file whole, no temporary file",
+              before);
+}
+
+}  // namespace
+}  // namespace tov
