@@ -209,6 +209,10 @@ int find_first(const regs* in, regs* out, const char* pattern) {
   for (const std::string& name : names) {
     std::string cp932;
     if (!utf8_to_cp932(name, &cp932) || cp932.empty() || cp932.size() > name_capacity) continue;
+    // A name whose CP932 form names another file (U+00A5 and U+005C share
+    // 5Ch, which is also the separator; U+301C and U+FF5E share 8160h) or
+    // that holds a separator byte cannot be opened again by that form.
+    if (cp932_to_utf8(cp932) != name || name.find('\\') != std::string::npos) continue;
     if (cp932.find('\0') != std::string::npos) continue;
     if (!dos_name_matches(wanted, cp932)) continue;
     const std::string path = prefix + name;
