@@ -21,12 +21,8 @@ kitty_state kitty = {0, false};
 
 // Appends the image's transmission and placement at the top left cell.
 void transmit(std::string* out) {
-  ChafaCanvas* canvas = picture_canvas(CHAFA_PIXEL_MODE_KITTY, 8, 16);
-  GString* printed = chafa_canvas_print(canvas, picture_term_info());
   *out += "\x1b[1;1H";
-  out->append(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
+  *out += picture_print(CHAFA_PIXEL_MODE_KITTY, 8, 16);
 }
 
 // Appends a placement of the image the terminal already has.

@@ -7,6 +7,7 @@
 #include <chafa.h>
 
 #include <cstdint>
+#include <string>
 
 namespace tov::machine {
 
@@ -32,6 +33,10 @@ void forget_picture();
 // colour, for a pixel mode, with the current picture drawn on it. The caller
 // unreferences it.
 ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height);
+
+// The terminal output of the current picture in a pixel mode (sixel or
+// kitty), for cells of cell_width x cell_height pixels.
+std::string picture_print(ChafaPixelMode mode, int cell_width, int cell_height);
 
 // The terminal sequences chafa prints with: its full set, with the kitty
 // image's start carrying the image id, placement id, z = -1, no cursor

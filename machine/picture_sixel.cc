@@ -69,13 +69,9 @@ void cell_size(int* width, int* height) {
 void draw(std::string* out) {
   int width, height;
   cell_size(&width, &height);
-  ChafaCanvas* canvas = picture_canvas(CHAFA_PIXEL_MODE_SIXELS, width, height);
-  GString* printed = chafa_canvas_print(canvas, picture_term_info());
   *out += "\x1b[?80h\x1b[1;1H";
-  out->append(printed->str, printed->len);
+  *out += picture_print(CHAFA_PIXEL_MODE_SIXELS, width, height);
   *out += "\x1b[?80l";
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
 }
 
 // Before the text: the image drawn when it is new, was cleared, or lost

@@ -3,8 +3,8 @@
 // true colour. The screen is read back with capture-pane: the picture shows
 // at the key wait after the viewer, is gone under the destination prompt,
 // and comes back after R; the loader started from a shell shows its picture
-// and waits for a key; what an outside viewer drew stays until the next
-// screen.
+// and waits for a key; a stop and continue draws it again; what an outside
+// viewer drew stays until the next screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -124,6 +124,31 @@ TEST_F(PicturesTmux, ShownAgainWithoutTheLoader) {
   term.send_text("q");
   term.send_keys("Enter");
   EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
+}
+
+TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
+  write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
+  start("TOV_PICTURES=symbols");
+  run_tov();
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+  })) << term.screen();
+  term.send_keys("C-z");
+  ASSERT_TRUE(term.wait_for("Stopped")) << term.screen();
+  term.type_line("clear; echo cleared");
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find("cleared") != std::string::npos && !has_blocks(s);
+  })) << term.screen();
+  term.type_line("fg");
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+  })) << term.screen();
+  term.send_keys("z");
+  ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
+  term.send_text("q");
+  term.send_keys("Enter");
+  // The stopped job's command line ends with the job: the farewell tells.
+  EXPECT_TRUE(term.wait_for("ごくろうさまでした。")) << term.screen();
 }
 
 TEST_F(PicturesTmux, LoaderFromTheShellShowsThePictureAndWaitsForAKey) {
