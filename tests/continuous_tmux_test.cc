@@ -1,0 +1,289 @@
+// A whole continuous run of the built tov in a real terminal: tmux (80 x
+// 25, a private server) runs it from a shell over a directory of four
+// files, keys are sent with send-keys, and after every key the test waits
+// for the screen it must bring and checks what that screen shows: the
+// start-up settings screen, the key wait after each view, the destination
+// list with its bars and the prompt, the settings screen reached with M.
+// One file is copied, one moved (removal turned on with M), one kept with
+// N, and E ends the run at the fourth. At the end the farewell line, the
+// exit code, the terminal's settings (as before the run, typed text echoed)
+// and every file on disk are checked.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pane_cells.h"
+#include "tests/support/tmux_session.h"
+
+namespace tov::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef TOV_BUILD_DIR
+#define TOV_BUILD_DIR "."
+#endif
+
+// Long enough for the sanitizer build's tov on a busy machine.
+constexpr double wait_seconds = 20;
+
+const std::string key_wait = "なにか押して下さい。";
+const std::string dest_prompt = "転送先のディレクトリー番号を入力して下さい。";
+const std::string farewell = "                 ごくろうさまでした。";  // two tabs, one blank
+
+// The pane's rows, trailing blanks removed.
+std::vector<std::string> rows_of(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  std::string line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+bool has(const std::string& screen, const std::string& needle) {
+  return screen.find(needle) != std::string::npos;
+}
+
+class ContinuousTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/tov-continuous-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::create_directories(dir + "/data");
+    fs::create_directories(dir + "/pics");
+    const std::string viewer = dir + "/view.sh";
+    write(viewer, "#!/bin/sh\necho \"$@\" >> '" + dir + "/views.txt'\n");
+    fs::permissions(viewer, fs::perms(0755));
+    write(dir + "/data/gload.dat", "PIC;" + viewer + "\r\n");
+    write(dir + "/data/TOV_CNF.dat", "0000");  // stop, keep, graphic off, continuous
+    write(dir + "/data/CPDIR.P0", dir + "/out/a/\r\n" + dir + "/out/b/\r\n" + dir + "/out/c/\r\n");
+    for (char letter = 'A'; letter <= 'D'; ++letter)
+      write(dir + "/pics/" + letter + ".PIC", picture(letter));
+  }
+
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  // Distinct contents of a few 1024-byte blocks for each file.
+  static std::string picture(char letter) {
+    return std::string(1500 + 900 * (letter - 'A'), letter) + "\r\n\x1a" + letter;
+  }
+
+  static void write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  bool exists(const std::string& name) const { return fs::exists(dir + "/" + name); }
+
+  // Waits for a screen that passes test; the screen is kept in shown.
+  bool wait(const std::function<bool(const std::string&)>& test) {
+    bool ok = term.wait_until(test, false, wait_seconds);
+    shown = term.screen();
+    return ok;
+  }
+
+  // Waits for the key wait after a view: that line alone at the top, no
+  // other screen left under it.
+  bool wait_key_wait() {
+    return wait([](const std::string& s) {
+      std::vector<std::string> rows = rows_of(s);
+      if (rows.empty() || rows[0] != key_wait) return false;
+      for (size_t r = 1; r < rows.size(); ++r)
+        if (!rows[r].empty()) return false;
+      return true;
+    });
+  }
+
+  // Waits for the destination prompt of file name and checks the whole
+  // list: the bars and their colours, the numbered lines, the name and the
+  // empty answer field.
+  void expect_destination_list(const std::string& name) {
+    ASSERT_TRUE(wait([&](const std::string& s) {
+      return has(s, dest_prompt) && has(s, "[" + std::string(13 - name.size(), ' ') + name + " ]");
+    })) << shown;
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 7u) << shown;
+    EXPECT_EQ(rows[0],
+              "[ CPDIR.P0 ]                     TOV.EXE             Ver 3.00                  .");
+    EXPECT_EQ(rows[1], "   番号 ：             ［　転送先のディレクトリー ］                           .");
+    EXPECT_EQ(rows[2], "  [  0 ] : [ " + dir + "/out/a/ ]");
+    EXPECT_EQ(rows[3], "  [  1 ] : [ " + dir + "/out/b/ ]");
+    EXPECT_EQ(rows[4], "  [  2 ] : [ " + dir + "/out/c/ ]");
+    EXPECT_EQ(rows[5], "");
+    EXPECT_EQ(rows[6], "   [" + std::string(13 - name.size(), ' ') + name + " ] " + dest_prompt +
+                           " [   ]");
+    for (size_t r = 7; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r;
+
+    // The bars: the page-name box in white reverse, the rest of the title
+    // bar in cyan, the destination header in green, to column 80.
+    std::vector<std::vector<pane_cell>> cells = pane_cells(term.screen(true));
+    ASSERT_GE(cells.size(), 3u);
+    for (int c = 0; c < 80; ++c) {
+      SCOPED_TRACE("column " + std::to_string(c));
+      EXPECT_EQ(cells[0][c].bg, c < 12 ? 7 : 6);
+      EXPECT_EQ(cells[1][c].bg, 2);
+    }
+    // The list itself stands in plain colours.
+    EXPECT_EQ(cells[2][2].bg, default_colour);
+    EXPECT_EQ(cells[2][2].fg, 7);
+  }
+
+  // Types an answer into the prompt's field and RETURN.
+  void answer(const std::string& text) {
+    term.send_text(text);
+    term.send_keys("Enter");
+  }
+
+  // The viewer's record: one line per view, its argument.
+  std::string views() const { return read("views.txt"); }
+
+  std::string dir;
+  std::string shown;
+  tmux_session term;
+};
+
+TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSaid) {
+  ASSERT_TRUE(term.start(dir + "/pics", 80, 25, "TOV_PICTURES=none")) << term.screen();
+  term.type_line("stty -a > ../stty-before.txt; " + std::string(TOV_BUILD_DIR) + "/tov " + dir +
+                 "/data/; echo \"exit=$?\"; stty -a > ../stty-after.txt; read -r typed; "
+                 "echo \"typed=$typed\"");
+
+  // The start-up settings screen, with the pattern; no page loaded yet.
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "変更したいモードの番号を入力して下さい。"); }))
+      << shown;
+  {
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 13u) << shown;
+    EXPECT_EQ(rows[0], "[          ]                     モードの設定                                  .");
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "        ［１］　：　画面表示後のストップチェック          ［止める］");
+    EXPECT_EQ(rows[3], "        ［２］　：　ファイルコピー後のファイルの削除処理  ［消さない］");
+    EXPECT_EQ(rows[4], "        ［３］　：　グラフィックモード                    ［ＯＦＦ］");
+    EXPECT_EQ(rows[5], "        ［４］　：　ファイル選択モード                    ［連続］");
+    EXPECT_EQ(rows[6], "");
+    EXPECT_EQ(rows[7], "        ［５］　：　検索ファイル名 ：　[ *.* ]");
+    EXPECT_EQ(rows[8], "");
+    EXPECT_EQ(rows[9], "        ［６］　：　モード設定画面より抜ける");
+    EXPECT_EQ(rows[12], "変更したいモードの番号を入力して下さい。");
+  }
+  EXPECT_FALSE(exists("views.txt"));  // nothing is viewed before the screen is left
+
+  // A: viewed, then the key wait; after it the destination list.
+  term.send_keys("6");
+  ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_EQ(views(), "A.PIC\n");
+  term.send_keys("z");
+  expect_destination_list("A.PIC");
+  // The typed digit stands in the field before RETURN.
+  term.send_text("0");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, dest_prompt + " [0  ]"); })) << shown;
+  term.send_keys("Enter");
+
+  // A was copied to destination 0 and kept; B is viewed next.
+  ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_EQ(views(), "A.PIC\nB.PIC\n");
+  EXPECT_EQ(read("out/a/A.PIC"), picture('A'));
+  EXPECT_EQ(read("pics/A.PIC"), picture('A'));
+
+  // B: M opens the settings screen without the pattern; 2 turns removal on.
+  term.send_keys("z");
+  expect_destination_list("B.PIC");
+  answer("m");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    return has(s, "モードの設定") && has(s, "［消さない］") && has(s, "[ (null) ]");
+  })) << shown;
+  term.send_keys("2");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    return has(s, "モードの設定") && has(s, "ファイルの削除処理  ［消す］");
+  })) << shown;
+  // Leaving it comes back to the prompt at once: no view, no key wait.
+  term.send_keys("6");
+  expect_destination_list("B.PIC");
+  EXPECT_EQ(views(), "A.PIC\nB.PIC\n");
+  answer("1");
+
+  // B was moved to destination 1; C is viewed next.
+  ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_EQ(views(), "A.PIC\nB.PIC\nC.PIC\n");
+  EXPECT_EQ(read("out/b/B.PIC"), picture('B'));
+  EXPECT_FALSE(exists("pics/B.PIC"));
+
+  // C: N goes on to D without touching C.
+  term.send_keys("z");
+  expect_destination_list("C.PIC");
+  answer("n");
+  ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_EQ(views(), "A.PIC\nB.PIC\nC.PIC\nD.PIC\n");
+
+  // D: E ends the run with the farewell line and exit code 0.
+  term.send_keys("z");
+  expect_destination_list("D.PIC");
+  answer("e");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "exit=0"); })) << shown;
+  {
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 2u) << shown;
+    EXPECT_EQ(rows[0], farewell);
+    EXPECT_EQ(rows[1], "exit=0");
+  }
+
+  // The terminal is cooked again: what is typed is echoed before RETURN,
+  // and its settings are those found before the run.
+  ASSERT_TRUE(wait([&](const std::string&) { return exists("stty-after.txt"); })) << shown;
+  term.send_text("echoed");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    std::vector<std::string> rows = rows_of(s);
+    return rows.size() > 2 && rows[2] == "echoed";
+  })) << shown;
+  term.send_keys("Enter");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "typed=echoed"); })) << shown;
+  EXPECT_FALSE(read("stty-before.txt").empty());
+  EXPECT_EQ(read("stty-after.txt"), read("stty-before.txt"));
+
+  // The files: A copied and kept, B moved, C and D untouched, nothing else
+  // written; M's change of the removal flag is not saved.
+  EXPECT_EQ(read("pics/A.PIC"), picture('A'));
+  EXPECT_FALSE(exists("pics/B.PIC"));
+  EXPECT_EQ(read("pics/C.PIC"), picture('C'));
+  EXPECT_EQ(read("pics/D.PIC"), picture('D'));
+  EXPECT_EQ(read("out/a/A.PIC"), picture('A'));
+  EXPECT_EQ(read("out/b/B.PIC"), picture('B'));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(dir + "/out"))
+    written.push_back(entry.path().string().substr(dir.size() + 1));
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"out/a", "out/a/A.PIC", "out/b", "out/b/B.PIC",
+                                               "out/c"}));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir + "/pics"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"A.PIC", "C.PIC", "D.PIC"}));
+  EXPECT_EQ(read("data/TOV_CNF.dat"), "0000");
+  EXPECT_EQ(read("data/CPDIR.P0"),
+            dir + "/out/a/\r\n" + dir + "/out/b/\r\n" + dir + "/out/c/\r\n");
+}
+
+}  // namespace
+}  // namespace tov::testing
