@@ -2,6 +2,8 @@
 // the device that answers them.
 #include "machine/cpu.h"
 
+#include <cstdio>
+
 #include "machine/devices.h"
 #include "machine/display_state.h"
 
@@ -20,6 +22,7 @@ bool is_graphics_segment(uint16_t segment) {
 void segread(seg_regs* seg) { seg->es = seg->cs = seg->ss = seg->ds = data_segment; }
 
 int int86(int intno, const regs* in, regs* out) {
+  std::fflush(stdout);  // what was printed reaches the console before the call
   *out = *in;
   out->x.cflag = 0;
   if (intno == 0x18) {
@@ -31,6 +34,7 @@ int int86(int intno, const regs* in, regs* out) {
 }
 
 int intdosx(const regs* in, regs* out, const seg_regs* seg, const void* ds_dx) {
+  std::fflush(stdout);
   *out = *in;
   out->x.cflag = 0;
   if (in->h.ah == 0x08 || in->h.ah == 0x42) return keyboard_dos(in, out);
@@ -40,26 +44,38 @@ int intdosx(const regs* in, regs* out, const seg_regs* seg, const void* ds_dx) {
 void outp(uint16_t port, uint8_t value) { graphics_port_out(port, value); }
 uint8_t inp(uint16_t port) { return graphics_port_in(port); }
 
+// Text memory is also written by the console driver: what was printed
+// reaches it first.
 uint16_t peek_word(uint16_t segment, uint16_t offset) {
-  if (is_text_segment(segment)) return text_peek_word(segment, offset);
+  if (is_text_segment(segment)) {
+    std::fflush(stdout);
+    return text_peek_word(segment, offset);
+  }
   if (is_graphics_segment(segment)) return graphics_peek_word(segment, offset);
   return 0;
 }
 
 void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
-  if (is_text_segment(segment)) text_poke_word(segment, offset, value);
-  else if (is_graphics_segment(segment)) graphics_poke_word(segment, offset, value);
+  if (is_text_segment(segment)) {
+    std::fflush(stdout);
+    text_poke_word(segment, offset, value);
+  } else if (is_graphics_segment(segment)) graphics_poke_word(segment, offset, value);
 }
 
 uint8_t peek_byte(uint16_t segment, uint16_t offset) {
-  if (is_text_segment(segment)) return text_peek_byte(segment, offset);
+  if (is_text_segment(segment)) {
+    std::fflush(stdout);
+    return text_peek_byte(segment, offset);
+  }
   if (is_graphics_segment(segment)) return graphics_peek_byte(segment, offset);
   return 0;
 }
 
 void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  if (is_text_segment(segment)) text_poke_byte(segment, offset, value);
-  else if (is_graphics_segment(segment)) graphics_poke_byte(segment, offset, value);
+  if (is_text_segment(segment)) {
+    std::fflush(stdout);
+    text_poke_byte(segment, offset, value);
+  } else if (is_graphics_segment(segment)) graphics_poke_byte(segment, offset, value);
 }
 
 void disable_interrupts() { display().interrupts_disabled = 1; }

@@ -87,9 +87,15 @@ ssize_t held_error_write(void*, const char* bytes, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// Makes stdout the hooked stream, unbuffered, so that every print reaches
-// the console driver when it returns.
-void hook_stdout() {
+// Room for what is printed between two flush points of a real run.
+char out_buffer[1 << 16];
+
+// Makes stdout the hooked stream. A test machine's is unbuffered, so that
+// every print reaches the console driver when it returns. A real run's is
+// buffered and reaches the console driver at the next flush point, or when
+// the machine is touched directly (text memory, a BIOS or DOS call), so that
+// a long copy does not cost a system call per progress mark.
+void hook_stdout(bool buffered) {
   if (host.out_hook) return;
   std::fflush(stdout);
   cookie_io_functions_t io{nullptr, hooked_write, nullptr, nullptr};
@@ -98,7 +104,8 @@ void hook_stdout() {
     std::fprintf(stderr, "tov: cannot hook standard output\n");
     std::exit(1);
   }
-  setvbuf(hook, nullptr, _IONBF, 0);
+  if (buffered) setvbuf(hook, out_buffer, _IOFBF, sizeof out_buffer);
+  else setvbuf(hook, nullptr, _IONBF, 0);
   host.out_hook = hook;
   stdout = hook;
 }
@@ -166,13 +173,13 @@ int start_machine(const machine_options& options) {
   if (display_inherited() && output_terminal) {
     // The parent owns the terminal and draws the display it shares.
     host.mode = output_mode::guest;
-    hook_stdout();
+    hook_stdout(true);
     keyboard_start(false);
     return 0;
   }
   host.mode = output_terminal ? output_mode::terminal : output_mode::stream;
   std::atexit(end_machine);
-  hook_stdout();
+  hook_stdout(true);
   terminal_start(input_terminal, output_terminal);
   if (output_terminal) {
     if (!terminal_size(&host.columns, &host.rows)) {
@@ -206,7 +213,7 @@ void start_test_machine(const machine_options& options) {
   use_private_display();
   reset_display(options.sixteen_colours);
   console_reset();
-  hook_stdout();
+  hook_stdout(false);
   host.mode = output_mode::test;
   host.capturing = false;
   captured.clear();
