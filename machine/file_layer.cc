@@ -79,6 +79,10 @@ constexpr std::size_t path_capacity = 4096;
 constexpr std::size_t raw_capacity = 4096;
 
 // One open stream: its descriptor, its translation and its host path.
+// The buffer of a binary stream: a file copied in blocks of 1024 bytes then
+// costs one system call per 128 KiB instead of one per 4 KiB.
+constexpr std::size_t binary_buffer_bytes = 128 * 1024;
+
 struct stream_record {
   bool used;
   std::FILE* stream;
@@ -92,6 +96,7 @@ struct stream_record {
   bool replacement;               // a temporary file that replaces target_path
   char host_path[path_capacity];  // the file written (the temporary for a replacement)
   char target_path[path_capacity];
+  char buffer[binary_buffer_bytes];  // binary streams: the stream's buffer
 };
 
 constexpr int stream_slots = 16;
@@ -250,7 +255,9 @@ std::FILE* open_stream(const std::string& host_path, int flags, bool text, bool 
     fs_close(fd);
     r->used = false;
     errno = err;
+    return nullptr;
   }
+  if (!text) setvbuf(r->stream, r->buffer, _IOFBF, sizeof r->buffer);
   return r->stream;
 }
 

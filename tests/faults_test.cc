@@ -135,15 +135,15 @@ TEST_F(FaultsTest, CopyThatFailsKeepsItsSource) {
   };
   const copy_fault cases[] = {
       {"no space at the first write", "write", 1, ENOSPC, 3000, "\n書込に失敗しました。 [fl_copy]\n"},
-      {"no space at the third write, mid-copy", "write", 3, ENOSPC, 40000,
+      {"no space at the third write, mid-copy", "write", 3, ENOSPC, 400000,
        "\n書込に失敗しました。 [fl_copy]\n"},
-      {"quota exceeded at the second write", "write", 2, EDQUOT, 40000,
+      {"quota exceeded at the second write", "write", 2, EDQUOT, 400000,
        "\n書込に失敗しました。 [fl_copy]\n"},
       {"failed flush to disk (fsync)", "fsync", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n"},
       {"failed close of the target", "close", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n"},
       {"failed flush of the target's directory", "fsync", 2, EIO, 3000,
        "\n書込に失敗しました。 [fl_copy]\n"},
-      {"read error at the second read of the source", "read", 2, EIO, 40000,
+      {"read error at the second read of the source", "read", 2, EIO, 400000,
        "\n読込に失敗しました。 [fl_copy]\n"},
       {"read error at the first read of the source", "read", 1, EIO, 3000,
        "\n読込に失敗しました。 [fl_copy]\n"},
