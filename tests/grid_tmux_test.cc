@@ -1,0 +1,334 @@
+// The selection grid of the built tov in a real terminal: tmux (80 x 25, a
+// private server) runs it from a shell over eight files, with removal and
+// select mode turned on at the start-up settings screen. The cursor is moved
+// with the arrow keys, the keypad keys by their tmux names and as the SS3
+// sequences of the application keypad, and refused moves and the main
+// keyboard's digits are shown to do nothing. Two files are opened with
+// RETURN and keypad 5: one is moved, one kept with N; after each the page
+// shows the handled file in its new colour and the cursor one cell on.
+// Every step is checked on the captured pane, colours included; at the end
+// the farewell line, the exit code, the terminal cooked again and the files
+// on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pane_cells.h"
+#include "tests/support/tmux_session.h"
+
+namespace tov::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef TOV_BUILD_DIR
+#define TOV_BUILD_DIR "."
+#endif
+
+// Long enough for the sanitizer build's tov on a busy machine.
+constexpr double wait_seconds = 20;
+
+const std::string key_wait = "なにか押して下さい。";
+const std::string dest_prompt = "転送先のディレクトリー番号を入力して下さい。";
+const std::string farewell = "                 ごくろうさまでした。";  // two tabs, one blank
+const std::string grid_title =
+    "[ CPDIR.P0 ]                     TOV.EXE             Ver 3.00                  .";
+
+// The catalogue in its order: two rows of the grid, the second one short.
+const std::vector<std::string> names = {"A.PIC", "B.PIC", "C.PIC", "D.PIC",
+                                        "E.PIC", "F.PIC", "G.PIC", "H.PIC"};
+
+// The pane's rows, trailing blanks removed.
+std::vector<std::string> rows_of(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  std::string line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+bool has(const std::string& screen, const std::string& needle) {
+  return screen.find(needle) != std::string::npos;
+}
+
+// The colour letter of a basic colour: w white, g green, r red, ? other.
+char colour_letter(int colour) {
+  return colour == 7 ? 'w' : colour == 2 ? 'g' : colour == 1 ? 'r' : '?';
+}
+
+// How the grid shows the catalogue on a pane captured with colours: one
+// letter per file, w, g or r for a name in white, green or red on the plain
+// background, W, G or R for the cursor cell filled with that colour, and ?
+// where the name is not at its place or not drawn in one colour.
+std::string grid_colours(const std::string& captured) {
+  std::vector<std::vector<pane_cell>> cells = pane_cells(captured);
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int row = static_cast<int>(i) / 6 + 2;
+    const int column = 13 * (static_cast<int>(i) % 6) + 2;
+    const std::string& name = names[i];
+    if (static_cast<size_t>(row) >= cells.size() ||
+        cells_text(cells, row, column, static_cast<int>(name.size())) != name) {
+      out += '?';
+      continue;
+    }
+    // The colours as seen: a reversed cell shows its foreground as its fill.
+    auto seen = [&](int c) {
+      const pane_cell& cell = cells[static_cast<size_t>(row)][static_cast<size_t>(c)];
+      return cell.reverse ? std::make_pair(cell.bg == default_colour ? 0 : cell.bg, cell.fg)
+                          : std::make_pair(cell.fg, cell.bg);
+    };
+    const std::pair<int, int> first = seen(column);
+    bool uniform = true;
+    for (int c = column; c < column + static_cast<int>(name.size()); ++c)
+      uniform = uniform && seen(c) == first;
+    // The slot's blank after the name is not filled.
+    uniform = uniform && seen(column + static_cast<int>(name.size())).second == default_colour;
+    char letter = first.second == default_colour
+                      ? colour_letter(first.first)
+                      : static_cast<char>(std::toupper(colour_letter(first.second)));
+    out += uniform ? letter : '?';
+  }
+  return out;
+}
+
+class GridTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/tov-grid-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::create_directories(dir + "/data");
+    fs::create_directories(dir + "/pics");
+    const std::string viewer = dir + "/view.sh";
+    write(viewer, "#!/bin/sh\necho \"$@\" >> '" + dir + "/views.txt'\n");
+    fs::permissions(viewer, fs::perms(0755));
+    write(dir + "/data/gload.dat", "PIC;" + viewer + "\r\n");
+    write(dir + "/data/TOV_CNF.dat", "0000");  // stop, keep, graphic off, continuous
+    write(dir + "/data/CPDIR.P0", dir + "/out/a/\r\n" + dir + "/out/b/\r\n");
+    for (const std::string& name : names) write(dir + "/pics/" + name, picture(name));
+  }
+
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  // Distinct contents for each file.
+  static std::string picture(const std::string& name) {
+    return std::string(1200 + 600 * (name[0] - 'A'), name[0]) + "\r\n\x1a" + name;
+  }
+
+  static void write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  bool exists(const std::string& name) const { return fs::exists(dir + "/" + name); }
+
+  // Waits for a screen that passes test; the screen is kept in shown.
+  bool wait(const std::function<bool(const std::string&)>& test) {
+    bool ok = term.wait_until(test, false, wait_seconds);
+    shown = term.screen();
+    return ok;
+  }
+
+  // Waits until the grid shows the files in the colours given (see
+  // grid_colours), then checks the rest of the page: the title bar, the
+  // names in their rows and nothing else.
+  void expect_grid(const std::string& colours) {
+    std::string captured;
+    bool ok = term.wait_until(
+        [&](const std::string& s) {
+          captured = s;
+          return grid_colours(s) == colours;
+        },
+        true, wait_seconds);
+    shown = term.screen();
+    ASSERT_TRUE(ok) << "grid " << grid_colours(captured) << ", expected " << colours << "\n"
+                    << shown;
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 4u) << shown;
+    EXPECT_EQ(rows[0], grid_title);
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "  A.PIC        B.PIC        C.PIC        D.PIC        E.PIC        F.PIC");
+    EXPECT_EQ(rows[3], "  G.PIC        H.PIC");
+    for (size_t r = 4; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r;
+  }
+
+  // Waits for the key wait after a view: that line alone at the top.
+  void expect_key_wait() {
+    ASSERT_TRUE(wait([](const std::string& s) {
+      std::vector<std::string> rows = rows_of(s);
+      if (rows.empty() || rows[0] != key_wait) return false;
+      for (size_t r = 1; r < rows.size(); ++r)
+        if (!rows[r].empty()) return false;
+      return true;
+    })) << shown;
+  }
+
+  // Waits for the destination prompt of a file and checks the list.
+  void expect_destination_list(const std::string& name) {
+    const std::string line =
+        "   [" + std::string(13 - name.size(), ' ') + name + " ] " + dest_prompt + " [   ]";
+    ASSERT_TRUE(wait([&](const std::string& s) { return has(s, line); })) << shown;
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 6u) << shown;
+    EXPECT_EQ(rows[0], grid_title);
+    EXPECT_EQ(rows[1], "   番号 ：             ［　転送先のディレクトリー ］                           .");
+    EXPECT_EQ(rows[2], "  [  0 ] : [ " + dir + "/out/a/ ]");
+    EXPECT_EQ(rows[3], "  [  1 ] : [ " + dir + "/out/b/ ]");
+    EXPECT_EQ(rows[4], "");
+    EXPECT_EQ(rows[5], line);
+  }
+
+  // Types an answer into the prompt's field and RETURN.
+  void answer(const std::string& text) {
+    term.send_text(text);
+    term.send_keys("Enter");
+  }
+
+  std::string dir;
+  std::string shown;
+  tmux_session term;
+};
+
+TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
+  ASSERT_TRUE(term.start(dir + "/pics", 80, 25, "TOV_PICTURES=none")) << term.screen();
+  term.type_line("stty -a > ../stty-before.txt; " + std::string(TOV_BUILD_DIR) + "/tov " + dir +
+                 "/data/; echo \"exit=$?\"; stty -a > ../stty-after.txt; read -r typed; "
+                 "echo \"typed=$typed\"");
+
+  // The start-up settings screen: removal on, select mode on, leave.
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "［消さない］") && has(s, "［連続］"); }))
+      << shown;
+  term.send_keys("2");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "削除処理  ［消す］"); })) << shown;
+  term.send_keys("4");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    return has(s, "削除処理  ［消す］") && has(s, "ファイル選択モード                    ［選択］");
+  })) << shown;
+  term.send_keys("6");
+
+  // The first page: every file not yet shown, the cursor on the first.
+  expect_grid("Wwwwwwww");
+  EXPECT_EQ(read("data/TOV_CNF.dat"), "0101");  // saved at the start
+
+  // Cursor moves. Each refused move or ignored key is followed by one that
+  // moves: the screen after that one shows the first did nothing.
+  term.send_keys("Right");
+  expect_grid("wWwwwwww");
+  term.send_keys("6");  // the main keyboard's 6 is not keypad 6
+  term.send_keys("Down");
+  expect_grid("wwwwwwwW");
+  term.send_keys("Down");  // no file below
+  term.send_keys("KP4");   // keypad 4, as tmux sends it in application keypad mode
+  expect_grid("wwwwwwWw");
+  term.send_text("\x1bOx");  // keypad 8
+  expect_grid("Wwwwwwww");
+  term.send_text("\x1bOr");  // keypad 2
+  expect_grid("wwwwwwWw");
+  term.send_keys("Up");
+  expect_grid("Wwwwwwww");
+  term.send_keys("Left");    // the first cell: nothing to the left
+  term.send_text("\x1bOv");  // keypad 6
+  expect_grid("wWwwwwww");
+  term.send_keys("KP6");
+  expect_grid("wwWwwwww");
+  term.send_keys("Left");
+  expect_grid("wWwwwwww");
+  EXPECT_FALSE(exists("views.txt"));  // nothing opened by moving
+
+  // RETURN opens B: the viewer, the key wait, the prompt; 1 moves it.
+  term.send_keys("Enter");
+  expect_key_wait();
+  EXPECT_EQ(read("views.txt"), "B.PIC\n");
+  term.send_keys("z");
+  expect_destination_list("B.PIC");
+  answer("1");
+  // B is red (removed), the cursor one on, on C.
+  expect_grid("wrWwwwww");
+  EXPECT_EQ(read("out/b/B.PIC"), picture("B.PIC"));
+  EXPECT_FALSE(exists("pics/B.PIC"));
+
+  // Keypad 5 opens C; N keeps it: green (shown), the cursor on D.
+  term.send_text("\x1bOu");
+  expect_key_wait();
+  EXPECT_EQ(read("views.txt"), "B.PIC\nC.PIC\n");
+  term.send_keys("z");
+  expect_destination_list("C.PIC");
+  answer("n");
+  expect_grid("wrgWwwww");
+  EXPECT_EQ(read("pics/C.PIC"), picture("C.PIC"));
+
+  // The cursor on a shown file and on a removed one; RETURN on the removed
+  // file does nothing (the next key moves the cursor, no viewer ran).
+  term.send_keys("Left");
+  expect_grid("wrGwwwww");
+  term.send_keys("Left");
+  expect_grid("wRgwwwww");
+  term.send_keys("Enter");
+  term.send_keys("Right");
+  expect_grid("wrGwwwww");
+  EXPECT_EQ(read("views.txt"), "B.PIC\nC.PIC\n");
+
+  // q ends the run.
+  term.send_keys("q");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "exit=0"); })) << shown;
+  {
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 2u) << shown;
+    EXPECT_EQ(rows[0], farewell);
+    EXPECT_EQ(rows[1], "exit=0");
+  }
+
+  // The terminal is cooked again: typed text is echoed, settings as before.
+  ASSERT_TRUE(wait([&](const std::string&) { return exists("stty-after.txt"); })) << shown;
+  term.send_text("echoed");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    std::vector<std::string> rows = rows_of(s);
+    return rows.size() > 2 && rows[2] == "echoed";
+  })) << shown;
+  term.send_keys("Enter");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "typed=echoed"); })) << shown;
+  EXPECT_FALSE(read("stty-before.txt").empty());
+  EXPECT_EQ(read("stty-after.txt"), read("stty-before.txt"));
+
+  // The files: B moved to destination 1, every other file where it was.
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    if (name == "B.PIC") {
+      EXPECT_FALSE(exists("pics/" + name));
+    } else {
+      EXPECT_EQ(read("pics/" + name), picture(name));
+    }
+  }
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(dir + "/out"))
+    written.push_back(entry.path().string().substr(dir.size() + 1));
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"out/a", "out/b", "out/b/B.PIC"}));
+  EXPECT_EQ(read("out/b/B.PIC"), picture("B.PIC"));
+  EXPECT_EQ(read("data/TOV_CNF.dat"), "0101");
+}
+
+}  // namespace
+}  // namespace tov::testing
