@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 #ifndef TOV_BUILD_DIR
 #define TOV_BUILD_DIR "."
 #endif
+#ifndef TOV_SOURCE_DIR
+#define TOV_SOURCE_DIR "."
+#endif
 
 // Long enough for the sanitizer build's tov on a busy machine.
 constexpr double wait_seconds = 20;
@@ -58,9 +61,19 @@ std::vector<std::string> rows_of(const std::string& screen) {
   return rows;
 }
 
+// The pane's first row, trailing blanks removed.
+std::string first_row(const std::string& screen) {
+  std::vector<std::string> rows = rows_of(screen);
+  return rows.empty() ? std::string() : rows[0];
+}
+
 bool has(const std::string& screen, const std::string& needle) {
   return screen.find(needle) != std::string::npos;
 }
+
+// Whether a screen holds Unicode block elements (U+2580 to U+259F), with
+// which pictures are drawn inside tmux.
+bool has_blocks(const std::string& screen) { return has(screen, "\xe2\x96"); }
 
 // The colour letter of a basic colour: w white, g green, r red, ? other.
 char colour_letter(int colour) {
@@ -71,13 +84,14 @@ char colour_letter(int colour) {
 // letter per file, w, g or r for a name in white, green or red on the plain
 // background, W, G or R for the cursor cell filled with that colour, and ?
 // where the name is not at its place or not drawn in one colour.
-std::string grid_colours(const std::string& captured) {
+std::string grid_colours(const std::string& captured,
+                         const std::vector<std::string>& catalogue = names) {
   std::vector<std::vector<pane_cell>> cells = pane_cells(captured);
   std::string out;
-  for (size_t i = 0; i < names.size(); ++i) {
+  for (size_t i = 0; i < catalogue.size(); ++i) {
     const int row = static_cast<int>(i) / 6 + 2;
     const int column = 13 * (static_cast<int>(i) % 6) + 2;
-    const std::string& name = names[i];
+    const std::string& name = catalogue[i];
     if (static_cast<size_t>(row) >= cells.size() ||
         cells_text(cells, row, column, static_cast<int>(name.size())) != name) {
       out += '?';
@@ -328,6 +342,71 @@ TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
   EXPECT_EQ(written, (std::vector<std::string>{"out/a", "out/b", "out/b/B.PIC"}));
   EXPECT_EQ(read("out/b/B.PIC"), picture("B.PIC"));
   EXPECT_EQ(read("data/TOV_CNF.dat"), "0101");
+}
+
+TEST_F(GridTmux, PictureAtTheKeyWaitGoneWhenThePageIsPaintedAgain) {
+  // Two files: one for the recording viewer, a picture for the loader.
+  for (const std::string& name : names)
+    if (name != "A.PIC") fs::remove(dir + "/pics/" + name);
+  fs::copy_file(std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF", dir + "/pics/SHAPES.GIF");
+  write(dir + "/data/gload.dat",
+        std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\nPIC;" + dir + "/view.sh\r\n");
+  write(dir + "/data/TOV_CNF.dat", "0001");  // stop, keep, graphic off, select
+  const std::vector<std::string> catalogue = {"A.PIC", "SHAPES.GIF"};
+  auto wait_grid = [&](const std::string& colours) {
+    std::string captured;
+    bool ok = term.wait_until(
+        [&](const std::string& s) {
+          captured = s;
+          return grid_colours(s, catalogue) == colours;
+        },
+        true, wait_seconds);
+    shown = term.screen();
+    return ok;
+  };
+
+  ASSERT_TRUE(term.start(dir + "/pics", 80, 25, "TOV_PICTURES=symbols")) << term.screen();
+  term.type_line(std::string(TOV_BUILD_DIR) + "/tov " + dir + "/data/; echo \"exit=$?\"");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    return has(s, "ファイル選択モード                    ［選択］");
+  })) << shown;
+  term.send_keys("6");
+  ASSERT_TRUE(wait_grid("Ww")) << shown;
+  term.send_keys("Right");
+  ASSERT_TRUE(wait_grid("wW")) << shown;
+  EXPECT_FALSE(has_blocks(shown)) << shown;
+
+  // Keypad 5 by its tmux name: the loader's picture under the key wait.
+  term.send_keys("KP5");
+  ASSERT_TRUE(wait([](const std::string& s) {
+    return first_row(s) == key_wait && has_blocks(s);
+  })) << shown;
+  // The destination prompt hides it.
+  term.send_keys("z");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "SHAPES.GIF ] " + dest_prompt); }))
+      << shown;
+  EXPECT_FALSE(has_blocks(shown)) << shown;
+  answer("0");
+
+  // Copied and kept: green, and the cursor stays on the last file. The page
+  // stands alone on the screen, no picture left under it.
+  ASSERT_TRUE(wait_grid("wG")) << shown;
+  {
+    std::vector<std::string> rows = rows_of(shown);
+    ASSERT_GE(rows.size(), 3u) << shown;
+    EXPECT_EQ(rows[0], grid_title);
+    EXPECT_EQ(rows[2], "  A.PIC        SHAPES.GIF");
+    for (size_t r = 3; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r;
+  }
+  EXPECT_FALSE(has_blocks(term.screen(true))) << shown;
+  EXPECT_EQ(read("out/a/SHAPES.GIF"), read("pics/SHAPES.GIF"));
+  EXPECT_FALSE(read("out/a/SHAPES.GIF").empty());
+  EXPECT_FALSE(exists("views.txt"));  // A was never opened
+
+  term.send_keys("q");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "exit=0"); })) << shown;
+  EXPECT_EQ(first_row(shown), farewell);
+  EXPECT_EQ(read("data/TOV_CNF.dat"), "0001");
 }
 
 }  // namespace
