@@ -8,4 +8,7 @@ target_link_libraries(copy_bench PRIVATE tov_logic)
 if(TARGET tov_loader)
   add_executable(picture_draw_bench ${CMAKE_SOURCE_DIR}/bench/picture_draw_bench.cc)
   target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_logic)
+  # loader_stages_bench times each of the loader's stages on one picture.
+  add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc)
+  target_link_libraries(loader_stages_bench PRIVATE tov_loader)
 endif()

@@ -3,15 +3,13 @@
 # the program. It is built into the build directory's root beside tov.
 pkg_check_modules(TOV_JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(TOV_PNG REQUIRED IMPORTED_TARGET libpng)
-pkg_check_modules(TOV_IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
 find_package(GIF REQUIRED)
 
 file(GLOB TOV_LOADER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/loader/*.cc)
 list(REMOVE_ITEM TOV_LOADER_SOURCES ${CMAKE_SOURCE_DIR}/loader/main.cc)
 add_library(tov_loader STATIC ${TOV_LOADER_SOURCES})
 target_include_directories(tov_loader PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tov_loader PUBLIC tov_machine PkgConfig::TOV_JPEG PkgConfig::TOV_PNG
-  PkgConfig::TOV_IMAGEQUANT GIF::GIF)
+target_link_libraries(tov_loader PUBLIC tov_machine PkgConfig::TOV_JPEG PkgConfig::TOV_PNG GIF::GIF)
 
 add_executable(tovload ${CMAKE_SOURCE_DIR}/loader/main.cc)
 target_link_libraries(tovload PRIVATE tov_loader)

@@ -1,0 +1,77 @@
+// Loader stage benchmark: how long each of tovload's stages takes on one
+// picture, in the process that runs them many times over, so that the
+// figures are the stages' own without the program's start.
+//   loader_stages_bench PICTURE ROUNDS
+// Prints the median milliseconds of decoding with the fit, the colour
+// choice with the dithering, the planes, and the writes into the machine.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "loader/decode.h"
+#include "loader/machine_output.h"
+#include "loader/planes.h"
+#include "loader/quantise.h"
+#include "machine/host.h"
+
+namespace {
+
+using namespace tov;
+
+loader::fitted_picture fitted;
+loader::indexed_picture indexed;
+loader::picture_planes planes;
+
+// Milliseconds that f takes.
+template <typename F>
+double time_ms(F f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of a set of times.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: loader_stages_bench PICTURE ROUNDS\n", stderr);
+    return 2;
+  }
+  int rounds = std::max(1, std::atoi(argv[2]));
+  machine::start_test_machine();
+  char reason[loader::reason_bytes];
+  loader::decode_report report;
+  std::vector<double> decode, quantise, split, output;
+  for (int r = 0; r < rounds; ++r) {
+    int result = loader::load_ok;
+    decode.push_back(time_ms([&] { result = loader::load_picture(argv[1], fitted, report, reason); }));
+    if (result == loader::load_ok)
+      quantise.push_back(time_ms([&] {
+        result = loader::quantise_picture(fitted, 16, indexed, reason, loader::reason_bytes);
+      }));
+    if (result != loader::load_ok) {
+      std::fprintf(stderr, "loader_stages_bench: %s: %s\n", argv[1], reason);
+      return 1;
+    }
+    split.push_back(time_ms([&] { loader::split_planes(indexed, planes); }));
+    output.push_back(time_ms([&] { loader::show_on_machine(indexed, planes, true); }));
+  }
+  std::printf("%s: %dx%d decoded at %d/%d as %dx%d, fitted %dx%d, %d colours\n", argv[1],
+              report.source_width, report.source_height, report.scale_num, report.scale_denom,
+              report.decoded_width, report.decoded_height, fitted.width, fitted.height,
+              indexed.colour_count);
+  std::printf("%-24s %10s\n", "stage", "median_ms");
+  std::printf("%-24s %10.2f\n", "decode and fit", median(decode));
+  std::printf("%-24s %10.2f\n", "colours and dithering", median(quantise));
+  std::printf("%-24s %10.2f\n", "planes", median(split));
+  std::printf("%-24s %10.2f\n", "writes into the machine", median(output));
+  return 0;
+}
