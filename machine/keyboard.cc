@@ -94,10 +94,26 @@ enum class wait_result { data, timeout };
 // error) sets input_ended. The screen is drawn before the wait, and again
 // after a signal (a resize) interrupts it.
 wait_result wait_for_input(int timeout_ms) {
+  // The signals after which the screen is drawn again (a stop and continue,
+  // a resize) are held back from the draw to the wait, which lets them in:
+  // one that comes after the draw then still interrupts the wait.
+  struct redraw_signals_held {
+    sigset_t outside;
+    redraw_signals_held() {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGTSTP);
+      sigaddset(&held, SIGCONT);
+      sigaddset(&held, SIGWINCH);
+      sigprocmask(SIG_BLOCK, &held, &outside);
+    }
+    ~redraw_signals_held() { sigprocmask(SIG_SETMASK, &outside, nullptr); }
+  } held;
+  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
   flush_point();
   for (;;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r = ::poll(&p, 1, timeout_ms);
+    int r = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &held.outside);
     if (r < 0 && errno == EINTR) {
       flush_point();
       continue;

@@ -131,9 +131,18 @@ void on_stop(int) {
   int saved_errno = errno;
   bool was_raw = raw_wanted;
   if (was_raw) {
+    // The rest of the job stops at once and the shell may take the
+    // terminal back before this is done; SIGTTOU held, the restoration
+    // still reaches the terminal instead of stopping the run half-way (a
+    // stop that the continue would then follow with a second one).
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
     leave_raw();
     leave_screen();
     keyboard_stop();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
