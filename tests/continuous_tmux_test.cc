@@ -147,6 +147,24 @@ class ContinuousTmux : public ::testing::Test {
     // The list itself stands in plain colours.
     EXPECT_EQ(cells[2][2].bg, default_colour);
     EXPECT_EQ(cells[2][2].fg, 7);
+    // The cursor shown in the empty field.
+    EXPECT_TRUE(wait_cursor("shown 66 6")) << cursor_seen;
+  }
+
+  // Waits until the terminal's cursor is as given: "shown column row" or
+  // "hidden" (tmux's view of it, counted from 0).
+  bool wait_cursor(const std::string& expected) {
+    std::string seen;
+    bool ok = term.wait_until(
+        [&](const std::string&) {
+          std::string got = term.tmux("display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'");
+          while (!got.empty() && got.back() == '\n') got.pop_back();
+          seen = got.rfind("0 ", 0) == 0 ? "hidden" : "shown " + got.substr(got.find(' ') + 1);
+          return seen == expected;
+        },
+        false, wait_seconds);
+    cursor_seen = seen;
+    return ok;
   }
 
   // Types an answer into the prompt's field and RETURN.
@@ -160,6 +178,7 @@ class ContinuousTmux : public ::testing::Test {
 
   std::string dir;
   std::string shown;
+  std::string cursor_seen;
   tmux_session term;
 };
 
@@ -190,6 +209,8 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
   EXPECT_FALSE(exists("views.txt"));  // nothing is viewed before the screen is left
 
   // A: viewed, then the key wait; after it the destination list.
+  // (Nothing has hidden the cursor yet: that is first done after a typed
+  // answer, so the later key waits are checked for it.)
   term.send_keys("6");
   ASSERT_TRUE(wait_key_wait()) << shown;
   EXPECT_EQ(views(), "A.PIC\n");
@@ -198,10 +219,12 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
   // The typed digit stands in the field before RETURN.
   term.send_text("0");
   ASSERT_TRUE(wait([](const std::string& s) { return has(s, dest_prompt + " [0  ]"); })) << shown;
+  EXPECT_TRUE(wait_cursor("shown 67 6")) << cursor_seen;
   term.send_keys("Enter");
 
   // A was copied to destination 0 and kept; B is viewed next.
   ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   EXPECT_EQ(views(), "A.PIC\nB.PIC\n");
   EXPECT_EQ(read("out/a/A.PIC"), picture('A'));
   EXPECT_EQ(read("pics/A.PIC"), picture('A'));
@@ -217,6 +240,7 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
   ASSERT_TRUE(wait([](const std::string& s) {
     return has(s, "モードの設定") && has(s, "ファイルの削除処理  ［消す］");
   })) << shown;
+  EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   // Leaving it comes back to the prompt at once: no view, no key wait.
   term.send_keys("6");
   expect_destination_list("B.PIC");
@@ -225,6 +249,7 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
 
   // B was moved to destination 1; C is viewed next.
   ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   EXPECT_EQ(views(), "A.PIC\nB.PIC\nC.PIC\n");
   EXPECT_EQ(read("out/b/B.PIC"), picture('B'));
   EXPECT_FALSE(exists("pics/B.PIC"));
@@ -234,6 +259,7 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
   expect_destination_list("C.PIC");
   answer("n");
   ASSERT_TRUE(wait_key_wait()) << shown;
+  EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   EXPECT_EQ(views(), "A.PIC\nB.PIC\nC.PIC\nD.PIC\n");
 
   // D: E ends the run with the farewell line and exit code 0.
@@ -247,6 +273,7 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
     EXPECT_EQ(rows[0], farewell);
     EXPECT_EQ(rows[1], "exit=0");
   }
+  EXPECT_TRUE(wait_cursor("shown 0 2")) << cursor_seen;  // the shell's, shown again
 
   // The terminal is cooked again: what is typed is echoed before RETURN,
   // and its settings are those found before the run.

@@ -186,6 +186,7 @@ class GridTmux : public ::testing::Test {
     EXPECT_EQ(rows[2], "  A.PIC        B.PIC        C.PIC        D.PIC        E.PIC        F.PIC");
     EXPECT_EQ(rows[3], "  G.PIC        H.PIC");
     for (size_t r = 4; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r;
+    EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   }
 
   // Waits for the key wait after a view: that line alone at the top.
@@ -197,6 +198,7 @@ class GridTmux : public ::testing::Test {
         if (!rows[r].empty()) return false;
       return true;
     })) << shown;
+    EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   }
 
   // Waits for the destination prompt of a file and checks the list.
@@ -212,6 +214,23 @@ class GridTmux : public ::testing::Test {
     EXPECT_EQ(rows[3], "  [  1 ] : [ " + dir + "/out/b/ ]");
     EXPECT_EQ(rows[4], "");
     EXPECT_EQ(rows[5], line);
+    EXPECT_TRUE(wait_cursor("shown 66 5")) << cursor_seen;  // in the empty field
+  }
+
+  // Waits until the terminal's cursor is as given: "shown column row" or
+  // "hidden" (tmux's view of it, counted from 0).
+  bool wait_cursor(const std::string& expected) {
+    std::string seen;
+    bool ok = term.wait_until(
+        [&](const std::string&) {
+          std::string got = term.tmux("display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'");
+          while (!got.empty() && got.back() == '\n') got.pop_back();
+          seen = got.rfind("0 ", 0) == 0 ? "hidden" : "shown " + got.substr(got.find(' ') + 1);
+          return seen == expected;
+        },
+        false, wait_seconds);
+    cursor_seen = seen;
+    return ok;
   }
 
   // Types an answer into the prompt's field and RETURN.
@@ -222,6 +241,7 @@ class GridTmux : public ::testing::Test {
 
   std::string dir;
   std::string shown;
+  std::string cursor_seen;
   tmux_session term;
 };
 
@@ -313,6 +333,7 @@ TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
     EXPECT_EQ(rows[0], farewell);
     EXPECT_EQ(rows[1], "exit=0");
   }
+  EXPECT_TRUE(wait_cursor("shown 0 2")) << cursor_seen;  // the shell's, shown again
 
   // The terminal is cooked again: typed text is echoed, settings as before.
   ASSERT_TRUE(wait([&](const std::string&) { return exists("stty-after.txt"); })) << shown;
