@@ -1,6 +1,8 @@
 // The key decoder: terminal bytes to PC-98 keys (scan code, character code).
 #include <gtest/gtest.h>
 
+#include "tests/support/escaped.h"
+
 #include <string>
 #include <vector>
 
@@ -35,20 +37,7 @@ std::string show(const std::vector<key>& keys) {
   return s;
 }
 
-// Printable form of the input bytes for traces.
-std::string escaped(std::string_view bytes) {
-  std::string s;
-  char buf[8];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      s += static_cast<char>(c);
-    } else {
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s;
-}
+using tov::testing::escaped;
 
 struct decode_case {
   const char* bytes;

@@ -9,6 +9,7 @@
 #include "machine/keyboard.h"
 #include "platform/keyboard.h"
 #include "tests/support/cp932.h"
+#include "tests/support/escaped.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov {
@@ -16,20 +17,7 @@ namespace {
 
 using testing::MachineTest;
 
-// Printable form of the input bytes for traces.
-std::string escaped(std::string_view bytes) {
-  std::string s;
-  char buf[8];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      s += static_cast<char>(c);
-    } else {
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s;
-}
+using tov::testing::escaped;
 
 struct read_case {
   std::string bytes;  // what the terminal sends for one key

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/line_input.h"
+#include "tests/support/escaped.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov {
@@ -25,20 +26,7 @@ std::string field(int width) {
   return "[" + std::string(static_cast<size_t>(width), ' ') + "]" + times(left, width + 1);
 }
 
-// Printable form of bytes for traces.
-std::string escaped(std::string_view bytes) {
-  std::string s;
-  char buf[8];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      s += static_cast<char>(c);
-    } else {
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s;
-}
+using tov::testing::escaped;
 
 class LineInputTest : public MachineTest {
  protected:
