@@ -12,6 +12,7 @@
 
 #include "machine/console_driver.h"
 #include "machine/display_state.h"
+#include "machine/fd_write.h"
 #include "machine/file_layer.h"
 #include "machine/keyboard.h"
 #include "machine/picture_choice.h"
@@ -49,19 +50,6 @@ host_values host = {output_mode::none, nullptr, nullptr, false, false, false, 0,
 std::string captured;        // bytes printed while a capture is open
 std::string held_errors;     // standard error held back while the presenter draws
 
-// Writes bytes to fd whole.
-void write_fd(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // Every byte printed to standard output: to the console driver, and on to
 // standard output in stream mode (and, for a test machine, outside a capture,
 // so the test runner's own report is seen).
@@ -69,10 +57,10 @@ ssize_t hooked_write(void*, const char* bytes, size_t size) {
   console_write(std::string_view(bytes, size));
   switch (host.mode) {
     case output_mode::stream:
-    case output_mode::none: write_fd(1, bytes, size); break;
+    case output_mode::none: write_whole(1, std::string_view(bytes, size)); break;
     case output_mode::test:
       if (host.capturing) captured.append(bytes, size);
-      else write_fd(1, bytes, size);
+      else write_whole(1, std::string_view(bytes, size));
       break;
     case output_mode::terminal:
     case output_mode::guest: break;
@@ -133,7 +121,7 @@ void print_screen_plainly() {
     text += line;
     text += '\n';
   }
-  write_fd(1, text.data(), text.size());
+  write_whole(1, text);
 }
 
 // At exit: the final flush point, the terminal restored, then what was held
@@ -145,7 +133,7 @@ void end_machine() {
   terminal_restore();
   if (host.too_small) print_screen_plainly();
   if (host.error_hook) {
-    write_fd(2, held_errors.data(), held_errors.size());
+    write_whole(2, held_errors);
     held_errors.clear();
   }
   if (host.too_small) {
@@ -154,7 +142,7 @@ void end_machine() {
                           "tov: the screen needs a terminal of at least %d x %d cells; this one "
                           "has %d x %d\n",
                           text_columns, text_lines, host.columns, host.rows);
-    write_fd(2, line, static_cast<size_t>(n));
+    write_whole(2, std::string_view(line, static_cast<size_t>(n)));
   }
 }
 

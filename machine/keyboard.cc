@@ -19,6 +19,7 @@
 #include <string>
 
 #include "machine/devices.h"
+#include "machine/fd_write.h"
 #include "machine/host.h"
 #include "machine/key_decoder.h"
 
@@ -67,17 +68,6 @@ keyboard_state keyboard;
 volatile std::sig_atomic_t protocol_pushed = 0;
 volatile std::sig_atomic_t keypad_set = 0;
 volatile std::sig_atomic_t stop_fd = -1;
-
-// Writes all bytes to fd, going on after interruptions; false on failure.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Milliseconds of the monotonic clock.
 long long now_ms() {
@@ -194,7 +184,7 @@ void take_query_replies(bool* protocol_reply, bool* attributes_reply) {
 // answer comes before the attributes answer. Waits a bounded time.
 void check_protocol() {
   keyboard.protocol_checked = true;
-  if (!write_all(keyboard.reply_fd, protocol_query)) return;
+  if (!write_whole(keyboard.reply_fd, protocol_query)) return;
   bool protocol_reply = false;
   bool attributes_reply = false;
   const long long deadline = now_ms() + query_wait_ms;
@@ -315,9 +305,9 @@ void keyboard_start(bool terminal) {
   // output when that is a terminal too, else through standard input.
   keyboard.reply_fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
   stop_fd = keyboard.reply_fd;
-  if (write_all(keyboard.reply_fd, keypad_application)) keypad_set = 1;
+  if (write_whole(keyboard.reply_fd, keypad_application)) keypad_set = 1;
   if (!keyboard.protocol_checked) check_protocol();
-  if (keyboard.protocol_available && !protocol_pushed && write_all(keyboard.reply_fd, protocol_push))
+  if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
     protocol_pushed = 1;
 }
 
@@ -326,11 +316,11 @@ void keyboard_stop() {
   if (fd < 0) return;
   if (protocol_pushed) {
     protocol_pushed = 0;
-    write_all(fd, protocol_pop);
+    write_whole(fd, protocol_pop);
   }
   if (keypad_set) {
     keypad_set = 0;
-    write_all(fd, keypad_numeric);
+    write_whole(fd, keypad_numeric);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <iterator>
 
+#include "machine/fd_write.h"
 #include "machine/file_layer.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
@@ -46,23 +47,10 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction fault_actions[std::size(fault_signals)];  // the actions found at start
 
-// Writes bytes to fd whole; safe in a signal handler.
-void write_all(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // Writes a literal to standard output when it is the terminal.
 template <size_t N>
 void write_terminal(const char (&text)[N]) {
-  if (settings.output) write_all(1, text, N - 1);
+  if (settings.output) write_whole(1, std::string_view(text, N - 1));
 }
 
 // Puts the terminal in raw mode, when there is one.
@@ -239,7 +227,7 @@ void terminal_take_signals() {
   }
 }
 
-void terminal_write(std::string_view bytes) { write_all(1, bytes.data(), bytes.size()); }
+void terminal_write(std::string_view bytes) { write_whole(1, bytes); }
 
 void terminal_suspend() {
   if (!started || child_running) return;
