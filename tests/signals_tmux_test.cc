@@ -8,17 +8,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace tov {
 namespace {
@@ -27,34 +25,17 @@ using testing::record_case;
 
 const bool summary_installed = testing::install_case_summary();
 
-// Runs a shell command and returns its standard output.
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-// Single-quotes a text for the shell.
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+// Long enough for the sanitizer build's tov on a busy machine.
+constexpr double wait_seconds = 20;
 
 class SignalsTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)summary_installed;
-    if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!testing::tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
     char tmpl[] = "/tmp/tov-signals-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    socket_ = "tov-signals-" + std::to_string(getpid());
     std::filesystem::create_directories(dir_ + "/data");
     std::filesystem::create_directories(dir_ + "/pics");
     std::filesystem::create_directories(dir_ + "/out");
@@ -62,53 +43,28 @@ class SignalsTmux : public ::testing::Test {
     write("data/TOV_CNF.dat", "1100");  // no wait, remove after copy, continuous
     write("data/CPDIR.P0", dir_ + "/out/\r\n");
     write("pics/A.PIC", std::string(5000, 'a'));
-    tmux("new-session -d -s t -x 80 -y 25 " +
-         quoted("cd " + dir_ + "/pics && env -u TOV_DISPLAY_FD PS1='tov$ ' bash --norc --noprofile"));
-    ASSERT_TRUE(wait_for("tov$")) << screen();
+    ASSERT_TRUE(term.start(dir_ + "/pics", 80, 25, "", wait_seconds)) << screen();
   }
 
   void TearDown() override {
-    if (!socket_.empty()) tmux("kill-server");
+    term.stop();
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
+  // Writes a file of the test's directory.
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir_ + "/" + name, std::ios::binary);
-    out << bytes;
+    testing::write_file(dir_ + "/" + name, bytes);
   }
 
-  std::string file(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  // A tmux command on the private server.
-  std::string tmux(const std::string& args) {
-    return shell("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
-  }
-
-  void type_line(const std::string& line) {
-    tmux("send-keys -t t -l " + quoted(line));
-    tmux("send-keys -t t Enter");
-  }
+  // A file of the test's directory.
+  std::string file(const std::string& name) { return testing::read_file(dir_ + "/" + name); }
 
   // The pane's text; with_colours adds the SGR sequences.
-  std::string screen(bool with_colours = false) {
-    return tmux(std::string("capture-pane -p -t t") + (with_colours ? " -e" : ""));
-  }
+  std::string screen(bool with_colours = false) { return term.screen(with_colours); }
 
-  // Waits until the screen holds needle; bounded (20 s), polling.
-  bool wait_for(const std::string& needle) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (screen().find(needle) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
+  // Waits until the screen holds needle; bounded, polling.
+  bool wait_for(const std::string& needle) { return term.wait_for(needle, wait_seconds); }
 
   // Starts the program from the pane's shell: the terminal's settings are
   // saved before and after, the exit code shown, and the program's pid
@@ -116,9 +72,9 @@ class SignalsTmux : public ::testing::Test {
   // settings screen.
   void start_tov() {
     const std::string line = "trap : INT; stty -a > ../before.txt; bash -c " +
-                             quoted("echo $$ > ../pid.txt; exec " + testing::tov_binary() + " ../data/") +
+                             testing::shell_quoted("echo $$ > ../pid.txt; exec " + testing::tov_binary() + " ../data/") +
                              "; echo tov-exit=$?; stty -a > ../after.txt; echo settings-saved";
-    type_line("bash -c " + quoted(line));
+    term.type_line("bash -c " + testing::shell_quoted(line));
     ASSERT_TRUE(wait_for("モードの設定")) << screen();
   }
 
@@ -126,18 +82,18 @@ class SignalsTmux : public ::testing::Test {
   void signal(const char* name) {
     const std::string pid = file("pid.txt");
     ASSERT_FALSE(pid.empty());
-    shell(std::string("kill -") + name + " " + pid.substr(0, pid.find('\n')));
+    testing::shell_output(std::string("kill -") + name + " " + pid.substr(0, pid.find('\n')));
   }
 
   // True when the pane shows its cursor.
-  bool cursor_shown() { return tmux("display-message -p -t t '#{cursor_flag}'").find('1') == 0; }
+  bool cursor_shown() { return term.cursor().rfind("shown ", 0) == 0; }
 
   // After the run: the shell echoes what is typed, and its output line
   // carries no colour or attribute left over from the program.
   bool cooked_with_echo_and_plain_colours() {
-    tmux("send-keys -t t -l 'echo plain-after'");
+    term.send_text("echo plain-after");
     if (!wait_for("tov$ echo plain-after")) return false;  // echoed before RETURN
-    tmux("send-keys -t t Enter");
+    term.send_keys("Enter");
     if (!wait_for("\nplain-after\n")) return false;
     std::istringstream lines(screen(true));
     std::string line;
@@ -148,7 +104,7 @@ class SignalsTmux : public ::testing::Test {
   }
 
   std::string dir_;
-  std::string socket_;
+  testing::tmux_session term;
 };
 
 TEST_F(SignalsTmux, EndingSignalsRestoreTheTerminal) {
@@ -165,9 +121,9 @@ TEST_F(SignalsTmux, EndingSignalsRestoreTheTerminal) {
   for (const ending& c : cases) {
     SCOPED_TRACE(c.name);
     const int before = testing::failures_so_far();
-    type_line("clear");
+    term.type_line("clear");
     start_tov();
-    if (std::string(c.how) == "key") tmux("send-keys -t t C-c");
+    if (std::string(c.how) == "key") term.send_keys("C-c");
     else signal(c.how);
     ASSERT_TRUE(wait_for("settings-saved")) << screen();
     EXPECT_NE(screen().find("tov-exit=" + std::to_string(c.exit_code)), std::string::npos) << screen();
@@ -185,20 +141,20 @@ TEST_F(SignalsTmux, EndingSignalsRestoreTheTerminal) {
 TEST_F(SignalsTmux, StopAndContinueGiveTheTerminalBackAndRedraw) {
   const int before = testing::failures_so_far();
   start_tov();
-  tmux("send-keys -t t C-z");  // SIGTSTP to the whole job, as the terminal sends it
+  term.send_keys("C-z");  // SIGTSTP to the whole job, as the terminal sends it
   ASSERT_TRUE(wait_for("Stopped")) << screen();
   // While stopped the shell has the terminal in its own settings.
-  type_line("stty -a > ../stopped.txt; clear; echo cleared");
+  term.type_line("stty -a > ../stopped.txt; clear; echo cleared");
   ASSERT_TRUE(wait_for("cleared")) << screen();
   EXPECT_EQ(file("before.txt"), file("stopped.txt"));
   EXPECT_TRUE(cursor_shown());
-  type_line("fg");
+  term.type_line("fg");
   // Continued: the screen is drawn again and keys are read raw.
   ASSERT_TRUE(wait_for("モードの設定")) << screen();
   EXPECT_NE(screen().find("モード設定画面より抜ける"), std::string::npos) << screen();
-  tmux("send-keys -t t 6");
+  term.send_keys("6");
   ASSERT_TRUE(wait_for("転送先のディレクトリー番号を入力して下さい。")) << screen();
-  tmux("send-keys -t t 0 Enter");
+  term.send_keys("0 Enter");
   ASSERT_TRUE(wait_for("settings-saved")) << screen();
   EXPECT_NE(screen().find("tov-exit=0"), std::string::npos) << screen();
   EXPECT_EQ(file("before.txt"), file("after.txt"));

@@ -16,11 +16,13 @@ class tmux_session {
 
   // Starts the server and a session of columns x rows running bash (no rc
   // files, prompt "tov$ ") in dir with extra "NAME=value" environment
-  // entries; false when the prompt does not appear.
+  // entries; false when the prompt does not appear within seconds.
   bool start(const std::string& dir, int columns = 80, int rows = 25,
-             const std::string& environment = "");
+             const std::string& environment = "", double seconds = 10);
   // Ends the server.
   ~tmux_session();
+  // Ends the server now, before the test removes the shell's directory.
+  void stop();
 
   // Types a line and RETURN into the pane.
   void type_line(const std::string& line);
@@ -32,6 +34,19 @@ class tmux_session {
   // The pane's contents, rows joined by "\n"; with_colours adds the SGR
   // sequences of each cell.
   std::string screen(bool with_colours = false);
+
+  // Row r of the pane's text (counted from 0); empty past the last row.
+  std::string row(int r);
+
+  // The terminal's cursor as tmux sees it: "hidden", or "shown COLUMN ROW"
+  // counted from 0; tmux's own answer when it is neither.
+  std::string cursor();
+  // Polls until cursor() is expected, for at most seconds; what was last
+  // seen is kept in seen.
+  bool wait_cursor(const std::string& expected, std::string& seen, double seconds = 10);
+
+  // The process id of the pane's shell.
+  std::string pane_pid();
 
   // Polls the pane until test(screen) holds, for at most seconds; true when
   // it held.
