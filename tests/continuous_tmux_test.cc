@@ -13,68 +13,28 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/pane_cells.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/tov_in_tmux.h"
 
 namespace tov::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef TOV_BUILD_DIR
-#define TOV_BUILD_DIR "."
-#endif
-
-// Long enough for the sanitizer build's tov on a busy machine.
-constexpr double wait_seconds = 20;
-
-const std::string key_wait = "なにか押して下さい。";
-const std::string dest_prompt = "転送先のディレクトリー番号を入力して下さい。";
-const std::string farewell = "                 ごくろうさまでした。";  // two tabs, one blank
-
-// The pane's rows, trailing blanks removed.
-std::vector<std::string> rows_of(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream lines(screen);
-  std::string line;
-  while (std::getline(lines, line)) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
-}
-
-bool has(const std::string& screen, const std::string& needle) {
-  return screen.find(needle) != std::string::npos;
-}
-
-class ContinuousTmux : public ::testing::Test {
+class ContinuousTmux : public TovInTmux {
  protected:
+  ContinuousTmux() : TovInTmux("continuous") {}
+
   void SetUp() override {
-    if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
-    char tmpl[] = "/tmp/tov-continuous-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::create_directories(dir + "/data");
-    fs::create_directories(dir + "/pics");
-    const std::string viewer = dir + "/view.sh";
-    write(viewer, "#!/bin/sh\necho \"$@\" >> '" + dir + "/views.txt'\n");
-    fs::permissions(viewer, fs::perms(0755));
-    write(dir + "/data/gload.dat", "PIC;" + viewer + "\r\n");
-    write(dir + "/data/TOV_CNF.dat", "0000");  // stop, keep, graphic off, continuous
-    write(dir + "/data/CPDIR.P0", dir + "/out/a/\r\n" + dir + "/out/b/\r\n" + dir + "/out/c/\r\n");
+    TovInTmux::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    write_recording_viewer();
+    write_destinations("abc");
     for (char letter = 'A'; letter <= 'D'; ++letter)
       write(dir + "/pics/" + letter + ".PIC", picture(letter));
-  }
-
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
   }
 
   // Distinct contents of a few 1024-byte blocks for each file.
@@ -82,38 +42,9 @@ class ContinuousTmux : public ::testing::Test {
     return std::string(1500 + 900 * (letter - 'A'), letter) + "\r\n\x1a" + letter;
   }
 
-  static void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  bool exists(const std::string& name) const { return fs::exists(dir + "/" + name); }
-
-  // Waits for a screen that passes test; the screen is kept in shown.
-  bool wait(const std::function<bool(const std::string&)>& test) {
-    bool ok = term.wait_until(test, false, wait_seconds);
-    shown = term.screen();
-    return ok;
-  }
-
   // Waits for the key wait after a view: that line alone at the top, no
   // other screen left under it.
-  bool wait_key_wait() {
-    return wait([](const std::string& s) {
-      std::vector<std::string> rows = rows_of(s);
-      if (rows.empty() || rows[0] != key_wait) return false;
-      for (size_t r = 1; r < rows.size(); ++r)
-        if (!rows[r].empty()) return false;
-      return true;
-    });
-  }
+  bool wait_key_wait() { return wait(key_wait_alone); }
 
   // Waits for the destination prompt of file name and checks the whole
   // list: the bars and their colours, the numbered lines, the name and the
@@ -150,43 +81,10 @@ class ContinuousTmux : public ::testing::Test {
     // The cursor shown in the empty field.
     EXPECT_TRUE(wait_cursor("shown 66 6")) << cursor_seen;
   }
-
-  // Waits until the terminal's cursor is as given: "shown column row" or
-  // "hidden" (tmux's view of it, counted from 0).
-  bool wait_cursor(const std::string& expected) {
-    std::string seen;
-    bool ok = term.wait_until(
-        [&](const std::string&) {
-          std::string got = term.tmux("display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'");
-          while (!got.empty() && got.back() == '\n') got.pop_back();
-          seen = got.rfind("0 ", 0) == 0 ? "hidden" : "shown " + got.substr(got.find(' ') + 1);
-          return seen == expected;
-        },
-        false, wait_seconds);
-    cursor_seen = seen;
-    return ok;
-  }
-
-  // Types an answer into the prompt's field and RETURN.
-  void answer(const std::string& text) {
-    term.send_text(text);
-    term.send_keys("Enter");
-  }
-
-  // The viewer's record: one line per view, its argument.
-  std::string views() const { return read("views.txt"); }
-
-  std::string dir;
-  std::string shown;
-  std::string cursor_seen;
-  tmux_session term;
 };
 
 TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSaid) {
-  ASSERT_TRUE(term.start(dir + "/pics", 80, 25, "TOV_PICTURES=none")) << term.screen();
-  term.type_line("stty -a > ../stty-before.txt; " + std::string(TOV_BUILD_DIR) + "/tov " + dir +
-                 "/data/; echo \"exit=$?\"; stty -a > ../stty-after.txt; read -r typed; "
-                 "echo \"typed=$typed\"");
+  ASSERT_NO_FATAL_FAILURE(start_recorded_run());
 
   // The start-up settings screen, with the pattern; no page loaded yet.
   ASSERT_TRUE(wait([](const std::string& s) { return has(s, "変更したいモードの番号を入力して下さい。"); }))
@@ -266,27 +164,7 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
   term.send_keys("z");
   expect_destination_list("D.PIC");
   answer("e");
-  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "exit=0"); })) << shown;
-  {
-    std::vector<std::string> rows = rows_of(shown);
-    ASSERT_GE(rows.size(), 2u) << shown;
-    EXPECT_EQ(rows[0], farewell);
-    EXPECT_EQ(rows[1], "exit=0");
-  }
-  EXPECT_TRUE(wait_cursor("shown 0 2")) << cursor_seen;  // the shell's, shown again
-
-  // The terminal is cooked again: what is typed is echoed before RETURN,
-  // and its settings are those found before the run.
-  ASSERT_TRUE(wait([&](const std::string&) { return exists("stty-after.txt"); })) << shown;
-  term.send_text("echoed");
-  ASSERT_TRUE(wait([](const std::string& s) {
-    std::vector<std::string> rows = rows_of(s);
-    return rows.size() > 2 && rows[2] == "echoed";
-  })) << shown;
-  term.send_keys("Enter");
-  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "typed=echoed"); })) << shown;
-  EXPECT_FALSE(read("stty-before.txt").empty());
-  EXPECT_EQ(read("stty-after.txt"), read("stty-before.txt"));
+  ASSERT_NO_FATAL_FAILURE(expect_farewell_and_terminal_given_back());
 
   // The files: A copied and kept, B moved, C and D untouched, nothing else
   // written; M's change of the removal flag is not saved.

@@ -15,14 +15,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/pane_cells.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/tov_in_tmux.h"
 
 namespace tov::testing {
 namespace {
@@ -36,44 +33,12 @@ namespace fs = std::filesystem;
 #define TOV_SOURCE_DIR "."
 #endif
 
-// Long enough for the sanitizer build's tov on a busy machine.
-constexpr double wait_seconds = 20;
-
-const std::string key_wait = "なにか押して下さい。";
-const std::string dest_prompt = "転送先のディレクトリー番号を入力して下さい。";
-const std::string farewell = "                 ごくろうさまでした。";  // two tabs, one blank
 const std::string grid_title =
     "[ CPDIR.P0 ]                     TOV.EXE             Ver 3.00                  .";
 
 // The catalogue in its order: two rows of the grid, the second one short.
 const std::vector<std::string> names = {"A.PIC", "B.PIC", "C.PIC", "D.PIC",
                                         "E.PIC", "F.PIC", "G.PIC", "H.PIC"};
-
-// The pane's rows, trailing blanks removed.
-std::vector<std::string> rows_of(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream lines(screen);
-  std::string line;
-  while (std::getline(lines, line)) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
-}
-
-// The pane's first row, trailing blanks removed.
-std::string first_row(const std::string& screen) {
-  std::vector<std::string> rows = rows_of(screen);
-  return rows.empty() ? std::string() : rows[0];
-}
-
-bool has(const std::string& screen, const std::string& needle) {
-  return screen.find(needle) != std::string::npos;
-}
-
-// Whether a screen holds Unicode block elements (U+2580 to U+259F), with
-// which pictures are drawn inside tmux.
-bool has_blocks(const std::string& screen) { return has(screen, "\xe2\x96"); }
 
 // The colour letter of a basic colour: w white, g green, r red, ? other.
 char colour_letter(int colour) {
@@ -117,52 +82,21 @@ std::string grid_colours(const std::string& captured,
   return out;
 }
 
-class GridTmux : public ::testing::Test {
+class GridTmux : public TovInTmux {
  protected:
-  void SetUp() override {
-    if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
-    char tmpl[] = "/tmp/tov-grid-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::create_directories(dir + "/data");
-    fs::create_directories(dir + "/pics");
-    const std::string viewer = dir + "/view.sh";
-    write(viewer, "#!/bin/sh\necho \"$@\" >> '" + dir + "/views.txt'\n");
-    fs::permissions(viewer, fs::perms(0755));
-    write(dir + "/data/gload.dat", "PIC;" + viewer + "\r\n");
-    write(dir + "/data/TOV_CNF.dat", "0000");  // stop, keep, graphic off, continuous
-    write(dir + "/data/CPDIR.P0", dir + "/out/a/\r\n" + dir + "/out/b/\r\n");
-    for (const std::string& name : names) write(dir + "/pics/" + name, picture(name));
-  }
+  GridTmux() : TovInTmux("grid") {}
 
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
+  void SetUp() override {
+    TovInTmux::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    write_recording_viewer();
+    write_destinations("ab");
+    for (const std::string& name : names) write(dir + "/pics/" + name, picture(name));
   }
 
   // Distinct contents for each file.
   static std::string picture(const std::string& name) {
     return std::string(1200 + 600 * (name[0] - 'A'), name[0]) + "\r\n\x1a" + name;
-  }
-
-  static void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  bool exists(const std::string& name) const { return fs::exists(dir + "/" + name); }
-
-  // Waits for a screen that passes test; the screen is kept in shown.
-  bool wait(const std::function<bool(const std::string&)>& test) {
-    bool ok = term.wait_until(test, false, wait_seconds);
-    shown = term.screen();
-    return ok;
   }
 
   // Waits until the grid shows the files in the colours given (see
@@ -175,7 +109,7 @@ class GridTmux : public ::testing::Test {
           captured = s;
           return grid_colours(s) == colours;
         },
-        true, wait_seconds);
+        true, tov_wait_seconds);
     shown = term.screen();
     ASSERT_TRUE(ok) << "grid " << grid_colours(captured) << ", expected " << colours << "\n"
                     << shown;
@@ -191,13 +125,7 @@ class GridTmux : public ::testing::Test {
 
   // Waits for the key wait after a view: that line alone at the top.
   void expect_key_wait() {
-    ASSERT_TRUE(wait([](const std::string& s) {
-      std::vector<std::string> rows = rows_of(s);
-      if (rows.empty() || rows[0] != key_wait) return false;
-      for (size_t r = 1; r < rows.size(); ++r)
-        if (!rows[r].empty()) return false;
-      return true;
-    })) << shown;
+    ASSERT_TRUE(wait(key_wait_alone)) << shown;
     EXPECT_TRUE(wait_cursor("hidden")) << cursor_seen;
   }
 
@@ -217,39 +145,10 @@ class GridTmux : public ::testing::Test {
     EXPECT_TRUE(wait_cursor("shown 66 5")) << cursor_seen;  // in the empty field
   }
 
-  // Waits until the terminal's cursor is as given: "shown column row" or
-  // "hidden" (tmux's view of it, counted from 0).
-  bool wait_cursor(const std::string& expected) {
-    std::string seen;
-    bool ok = term.wait_until(
-        [&](const std::string&) {
-          std::string got = term.tmux("display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'");
-          while (!got.empty() && got.back() == '\n') got.pop_back();
-          seen = got.rfind("0 ", 0) == 0 ? "hidden" : "shown " + got.substr(got.find(' ') + 1);
-          return seen == expected;
-        },
-        false, wait_seconds);
-    cursor_seen = seen;
-    return ok;
-  }
-
-  // Types an answer into the prompt's field and RETURN.
-  void answer(const std::string& text) {
-    term.send_text(text);
-    term.send_keys("Enter");
-  }
-
-  std::string dir;
-  std::string shown;
-  std::string cursor_seen;
-  tmux_session term;
 };
 
 TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
-  ASSERT_TRUE(term.start(dir + "/pics", 80, 25, "TOV_PICTURES=none")) << term.screen();
-  term.type_line("stty -a > ../stty-before.txt; " + std::string(TOV_BUILD_DIR) + "/tov " + dir +
-                 "/data/; echo \"exit=$?\"; stty -a > ../stty-after.txt; read -r typed; "
-                 "echo \"typed=$typed\"");
+  ASSERT_NO_FATAL_FAILURE(start_recorded_run());
 
   // The start-up settings screen: removal on, select mode on, leave.
   ASSERT_TRUE(wait([](const std::string& s) { return has(s, "［消さない］") && has(s, "［連続］"); }))
@@ -326,26 +225,7 @@ TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
 
   // q ends the run.
   term.send_keys("q");
-  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "exit=0"); })) << shown;
-  {
-    std::vector<std::string> rows = rows_of(shown);
-    ASSERT_GE(rows.size(), 2u) << shown;
-    EXPECT_EQ(rows[0], farewell);
-    EXPECT_EQ(rows[1], "exit=0");
-  }
-  EXPECT_TRUE(wait_cursor("shown 0 2")) << cursor_seen;  // the shell's, shown again
-
-  // The terminal is cooked again: typed text is echoed, settings as before.
-  ASSERT_TRUE(wait([&](const std::string&) { return exists("stty-after.txt"); })) << shown;
-  term.send_text("echoed");
-  ASSERT_TRUE(wait([](const std::string& s) {
-    std::vector<std::string> rows = rows_of(s);
-    return rows.size() > 2 && rows[2] == "echoed";
-  })) << shown;
-  term.send_keys("Enter");
-  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "typed=echoed"); })) << shown;
-  EXPECT_FALSE(read("stty-before.txt").empty());
-  EXPECT_EQ(read("stty-after.txt"), read("stty-before.txt"));
+  ASSERT_NO_FATAL_FAILURE(expect_farewell_and_terminal_given_back());
 
   // The files: B moved to destination 1, every other file where it was.
   for (const std::string& name : names) {
@@ -381,7 +261,7 @@ TEST_F(GridTmux, PictureAtTheKeyWaitGoneWhenThePageIsPaintedAgain) {
           captured = s;
           return grid_colours(s, catalogue) == colours;
         },
-        true, wait_seconds);
+        true, tov_wait_seconds);
     shown = term.screen();
     return ok;
   };

@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/support/tmux_session.h"
+#include "tests/support/tov_in_tmux.h"
 
 namespace tov::testing {
 namespace {
@@ -26,32 +25,15 @@ namespace fs = std::filesystem;
 #define TOV_SOURCE_DIR "."
 #endif
 
-const std::string prompt_key = "なにか押して下さい。";
-
-// Whether a screen holds Unicode block elements (U+2580 to U+259F).
-bool has_blocks(const std::string& screen) { return screen.find("\xe2\x96") != std::string::npos; }
-
-class PicturesTmux : public ::testing::Test {
+class PicturesTmux : public TovInTmux {
  protected:
+  PicturesTmux() : TovInTmux("pictures") {}
+
   void SetUp() override {
-    if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
-    char tmpl[] = "/tmp/tov-pictures-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::create_directories(dir + "/data");
-    fs::create_directories(dir + "/pics");
+    TovInTmux::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::copy_file(std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF", dir + "/pics/SHAPES.GIF");
-    write(dir + "/data/TOV_CNF.dat", "0000");  // stop after the view, keep, graphic off, continuous
-    write(dir + "/data/CPDIR.P0", dir + "/out/a/\r\n");
-  }
-
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-
-  static void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    write_destinations("a");
   }
 
   // Starts the session in the picture directory.
@@ -66,8 +48,6 @@ class PicturesTmux : public ::testing::Test {
     term.send_keys("6");  // leave the start-up settings screen
   }
 
-  std::string dir;
-  tmux_session term;
 };
 
 TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
@@ -76,7 +56,7 @@ TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
   run_tov();
   // The viewer ran: its picture shows under the key wait's line.
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+    return s.find(key_wait) != std::string::npos && has_blocks(s);
   })) << term.screen();
   term.send_keys("z");
   // The destination prompt: the picture is hidden.
@@ -87,7 +67,7 @@ TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
   term.send_text("r");
   term.send_keys("Enter");
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(prompt_key) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
+    return s.find(key_wait) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
            has_blocks(s);
   })) << term.screen();
   term.send_keys("z");
@@ -109,14 +89,14 @@ TEST_F(PicturesTmux, ShownAgainWithoutTheLoader) {
   start("TOV_PICTURES=symbols");
   run_tov();
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+    return s.find(key_wait) != std::string::npos && has_blocks(s);
   })) << term.screen();
   term.send_keys("z");
   ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
   term.send_text("r");
   term.send_keys("Enter");
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(prompt_key) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
+    return s.find(key_wait) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
            has_blocks(s);
   })) << term.screen();
   term.send_keys("z");
@@ -131,7 +111,7 @@ TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
   start("TOV_PICTURES=symbols");
   run_tov();
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+    return s.find(key_wait) != std::string::npos && has_blocks(s);
   })) << term.screen();
   term.send_keys("C-z");
   ASSERT_TRUE(term.wait_for("Stopped")) << term.screen();
@@ -141,7 +121,7 @@ TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
   })) << term.screen();
   term.type_line("fg");
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(prompt_key) != std::string::npos && has_blocks(s);
+    return s.find(key_wait) != std::string::npos && has_blocks(s);
   })) << term.screen();
   term.send_keys("z");
   ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
@@ -184,7 +164,7 @@ TEST_F(PicturesTmux, WhatAnOutsideViewerDrewStaysUntilTheNextScreen) {
   write(dir + "/data/gload.dat", "GIF;" + viewer + "\r\n");
   start("TOV_PICTURES=symbols");
   run_tov();
-  ASSERT_TRUE(term.wait_for(prompt_key)) << term.screen();
+  ASSERT_TRUE(term.wait_for(key_wait)) << term.screen();
   EXPECT_NE(term.screen().find("VIEWER-MARK SHAPES.GIF"), std::string::npos) << term.screen();
   term.send_keys("z");
   ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
