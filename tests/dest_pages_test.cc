@@ -14,24 +14,15 @@
 #include "machine/file_layer.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exit_capture.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/data_dir_fixture.h"
 
 namespace tov {
 namespace {
 
 using testing::cp932;
 
-class DestPagesTest : public testing::MachineTest {
+class DestPagesTest : public testing::DataDirTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    std::snprintf(base_dir, sizeof base_dir, "%s/", dir.c_str());
-  }
-  void TearDown() override {
-    machine::clear_faults();
-    MachineTest::TearDown();
-  }
-
   // The page's lines as texts.
   std::vector<std::string> lines() const {
     std::vector<std::string> all;

@@ -12,24 +12,15 @@
 #include "driver/shared_values.h"
 #include "machine/file_layer.h"
 #include "tests/support/cp932.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/data_dir_fixture.h"
 
 namespace tov {
 namespace {
 
 using testing::cp932;
 
-class SettingsFileTest : public testing::MachineTest {
+class SettingsFileTest : public testing::DataDirTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    std::snprintf(base_dir, sizeof base_dir, "%s/", dir.c_str());
-  }
-  void TearDown() override {
-    machine::clear_faults();
-    MachineTest::TearDown();
-  }
-
   // Sets the four flags in file order.
   static void set_flags(int a, int b, int c, int d) {
     stop_check = static_cast<int16_t>(a);

@@ -10,7 +10,7 @@
 #include "driver/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exit_capture.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/data_dir_fixture.h"
 
 namespace tov {
 namespace {
@@ -22,13 +22,8 @@ struct record {
   std::string type, D, O1, O2;
 };
 
-class ViewerTableTest : public testing::MachineTest {
+class ViewerTableTest : public testing::DataDirTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    std::snprintf(base_dir, sizeof base_dir, "%s/", dir.c_str());
-  }
-
   // Loads the table from a gload.dat with the given bytes; returns the output.
   std::string load(const std::string& file_bytes) {
     write_file("gload.dat", file_bytes);
