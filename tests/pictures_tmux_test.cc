@@ -25,6 +25,17 @@ namespace fs = std::filesystem;
 #define TOV_SOURCE_DIR "."
 #endif
 
+// Whether the key wait shows with a picture under it.
+bool picture_at_key_wait(const std::string& s) { return has(s, key_wait) && has_blocks(s); }
+
+// Whether the key wait shows again with the picture, the prompt gone.
+bool picture_back_at_key_wait(const std::string& s) {
+  return has(s, key_wait) && !has(s, "out/a/ ]") && has_blocks(s);
+}
+
+// Whether the destination prompt shows with no picture left.
+bool prompt_without_picture(const std::string& s) { return has(s, "out/a/ ]") && !has_blocks(s); }
+
 class PicturesTmux : public TovInTmux {
  protected:
   PicturesTmux() : TovInTmux("pictures") {}
@@ -55,25 +66,16 @@ TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
   start("TOV_PICTURES=symbols");
   run_tov();
   // The viewer ran: its picture shows under the key wait's line.
-  ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(key_wait) != std::string::npos && has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
   term.send_keys("z");
   // The destination prompt: the picture is hidden.
-  ASSERT_TRUE(term.wait_until([&](const std::string& s) {
-    return s.find("out/a/ ]") != std::string::npos && !has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(prompt_without_picture)) << term.screen();
   // R shows it again, without the loader running again.
   term.send_text("r");
   term.send_keys("Enter");
-  ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(key_wait) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
-           has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(picture_back_at_key_wait)) << term.screen();
   term.send_keys("z");
-  ASSERT_TRUE(term.wait_until([&](const std::string& s) {
-    return s.find("out/a/ ]") != std::string::npos && !has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(prompt_without_picture)) << term.screen();
   term.send_text("q");
   term.send_keys("Enter");
   EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
@@ -88,17 +90,12 @@ TEST_F(PicturesTmux, ShownAgainWithoutTheLoader) {
   write(dir + "/data/gload.dat", "GIF;" + viewer + "\r\n");
   start("TOV_PICTURES=symbols");
   run_tov();
-  ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(key_wait) != std::string::npos && has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
   term.send_keys("z");
   ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
   term.send_text("r");
   term.send_keys("Enter");
-  ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(key_wait) != std::string::npos && s.find("out/a/ ]") == std::string::npos &&
-           has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(picture_back_at_key_wait)) << term.screen();
   term.send_keys("z");
   ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
   term.send_text("q");
@@ -110,9 +107,7 @@ TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
   write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
   start("TOV_PICTURES=symbols");
   run_tov();
-  ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(key_wait) != std::string::npos && has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
   term.send_keys("C-z");
   ASSERT_TRUE(term.wait_for("Stopped")) << term.screen();
   term.type_line("clear; echo cleared");
@@ -120,9 +115,7 @@ TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
     return s.find("cleared") != std::string::npos && !has_blocks(s);
   })) << term.screen();
   term.type_line("fg");
-  ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.find(key_wait) != std::string::npos && has_blocks(s);
-  })) << term.screen();
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
   term.send_keys("z");
   ASSERT_TRUE(term.wait_for("out/a/ ]")) << term.screen();
   term.send_text("q");
