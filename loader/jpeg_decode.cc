@@ -5,11 +5,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
 #include "loader/decode.h"
 #include "loader/exif_orientation.h"
+#include "loader/jpeg_bands.h"
 
 namespace tov::loader {
 
@@ -159,10 +161,31 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
   return load_ok;
 }
 
+// The largest file read whole for the band decoder.
+constexpr long max_band_file = 64L << 20;
+
+// Reads the whole file and decodes it in bands when it suits them. Returns
+// whether it did; if not, the file is back at its start for libjpeg.
+bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
+  if (!jpeg_bands_allowed) return false;
+  if (fseek(file, 0, SEEK_END) != 0) return false;
+  long size = ftell(file);
+  rewind(file);
+  if (size <= 0 || size > max_band_file) return false;
+  std::vector<uint8_t> data(static_cast<size_t>(size) + band_padding);
+  bool whole = fread(data.data(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  rewind(file);
+  if (!whole) return false;
+  if (decode_jpeg_in_bands(data.data(), static_cast<size_t>(size), fitter, out, report) == bands_ok) return true;
+  report = decode_report{};
+  return false;
+}
+
 }  // namespace
 
 int decode_jpeg(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                 char (&reason)[reason_bytes]) {
+  if (decode_in_bands(file, fitter, out, report)) return load_ok;
   jpeg_decompress_struct info;
   jpeg_failure failure;
   memset(&info, 0, sizeof info);

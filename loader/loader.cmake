@@ -15,12 +15,16 @@ add_executable(tovload ${CMAKE_SOURCE_DIR}/loader/main.cc)
 target_link_libraries(tovload PRIVATE tov_loader)
 set_target_properties(tovload PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The loader's test program is made by the test build, after this file: it
-# gets the loader's library and the built program once every target exists.
+# The loader's test programs are made by the test build, after this file:
+# they get the loader's library (and the built program) once every target
+# exists.
 function(tov_loader_test_links)
   if(TARGET loader_test)
     target_link_libraries(loader_test PRIVATE tov_loader)
     add_dependencies(loader_test tovload)
+  endif()
+  if(TARGET jpeg_bands_test)
+    target_link_libraries(jpeg_bands_test PRIVATE tov_loader)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tov_loader_test_links)

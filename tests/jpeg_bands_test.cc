@@ -1,0 +1,258 @@
+// Tests of the band decoder of large JPEGs: for each way a JPEG can be
+// sampled, cut by restart markers, sized and scaled, the picture it fits
+// onto the screen is libjpeg's own picture of the same file to within what
+// the eye cannot tell; files it does not take (progressive, cut short) are
+// left to libjpeg and shown as libjpeg shows them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "loader/decode.h"
+#include "loader/jpeg_bands.h"
+#include "tests/support/machine_fixture.h"
+
+namespace tov::testing {
+namespace {
+
+using namespace tov::loader;
+
+// How a test JPEG is written.
+struct jpeg_kind {
+  int width, height;
+  int luma_h, luma_v;     // luma blocks per MCU across and down (chroma 1 x 1)
+  bool grey;
+  unsigned restart;       // MCUs between restart markers, 0 for none
+  bool restart_rows;      // a restart marker every MCU row instead
+  int quality;
+  bool progressive;
+};
+
+// A photograph-like picture: smooth colour ramps, hard edges, and noise
+// fine enough to fill the coded data.
+void paint(int x, int y, int w, int h, uint8_t* out) {
+  uint32_t n = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+  n = (n ^ (n >> 13)) * 1274126177u;
+  int noise = static_cast<int>((n >> 24) & 31) - 16;
+  int r = x * 255 / w, g = y * 255 / h, b = ((x / 97 + y / 61) % 2) ? 210 : 40;
+  if ((x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < h * h / 16) r = g = b = 235;
+  out[0] = static_cast<uint8_t>(std::clamp(r + noise, 0, 255));
+  out[1] = static_cast<uint8_t>(std::clamp(g + noise, 0, 255));
+  out[2] = static_cast<uint8_t>(std::clamp(b - noise, 0, 255));
+}
+
+// Writes the picture as a JPEG of the given kind; returns its bytes.
+std::vector<uint8_t> jpeg_bytes(const jpeg_kind& k) {
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(k.width);
+  info.image_height = static_cast<JDIMENSION>(k.height);
+  info.input_components = k.grey ? 1 : 3;
+  info.in_color_space = k.grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, k.quality, TRUE);
+  if (!k.grey) {
+    info.comp_info[0].h_samp_factor = k.luma_h;
+    info.comp_info[0].v_samp_factor = k.luma_v;
+    for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  }
+  info.restart_interval = k.restart;
+  if (k.restart_rows) info.restart_in_rows = 1;
+  if (k.progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(k.width) * 3), grey_row(static_cast<size_t>(k.width));
+  while (info.next_scanline < info.image_height) {
+    int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < k.width; ++x) paint(x, y, k.width, k.height, &row[static_cast<size_t>(x) * 3]);
+    if (k.grey)
+      for (int x = 0; x < k.width; ++x) grey_row[x] = row[static_cast<size_t>(x) * 3 + 1];
+    JSAMPROW rows[1] = {k.grey ? grey_row.data() : row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// The kind in words, for the failure's trace.
+std::string describe(const jpeg_kind& k) {
+  return std::to_string(k.width) + "x" + std::to_string(k.height) +
+         (k.grey ? " grey" : " sampled " + std::to_string(k.luma_h) + "x" + std::to_string(k.luma_v)) +
+         " quality " + std::to_string(k.quality) + " restart " +
+         (k.restart_rows ? std::string("every row") : std::to_string(k.restart));
+}
+
+fitted_picture banded, reference, truth;
+
+// The picture as it truly averages: decoded whole by libjpeg (chroma
+// smoothed to every pixel) and fitted by the loader's fitter.
+void fit_whole(const std::vector<uint8_t>& bytes, fitted_picture& out) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  picture_fitter fitter;
+  const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+  fitter.begin(w, h, w, h, out);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&info, rows, 1);
+    fitter.row(row.data());
+  }
+  fitter.finish();
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+// The largest and the mean difference of two fitted pictures' channels.
+void difference(const fitted_picture& a, const fitted_picture& b, int& worst, double& mean) {
+  worst = 0;
+  double total = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    int d = std::abs(a.rgb[i] - b.rgb[i]);
+    worst = std::max(worst, d);
+    total += d;
+  }
+  mean = total / static_cast<double>(a.rgb.size());
+}
+
+class JpegBandsTest : public MachineTest {
+ protected:
+  void TearDown() override {
+    jpeg_bands_allowed = true;
+    MachineTest::TearDown();
+  }
+
+  // Writes bytes as a file of the test's directory.
+  void write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+
+  // Loads a file through libjpeg alone into reference.
+  void load_with_libjpeg(const std::string& name, decode_report& report) {
+    jpeg_bands_allowed = false;
+    char reason[reason_bytes];
+    ASSERT_EQ(load_picture(name.c_str(), reference, report, reason), load_ok) << reason;
+    jpeg_bands_allowed = true;
+  }
+};
+
+// Every kind the bands take shows as libjpeg's scaled decoding shows it:
+// the same size and place on the screen, and where libjpeg keeps the
+// chroma at the size the bands do (not sampled, or halved both ways, and
+// grey), each channel of each pixel within a few steps and on the whole
+// within half a step. Chroma halved one way only libjpeg decodes at half
+// size and smooths; the bands keep it at full size, so their picture is
+// held to be at least as near as libjpeg's to the average of the picture
+// decoded whole.
+TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
+  const jpeg_kind kinds[] = {
+      {2600, 1950, 1, 1, false, 0, false, 90, false},   // 2/8, no chroma sampling
+      {2600, 1950, 2, 2, false, 0, false, 85, false},   // 2/8, chroma at half size each way
+      {2601, 1951, 2, 1, false, 0, false, 92, false},   // half across, sides not whole MCUs
+      {2603, 1949, 1, 2, false, 0, false, 88, false},   // half down
+      {2600, 1950, 1, 1, true, 0, false, 90, false},    // grey
+      {2600, 1950, 2, 2, false, 7, false, 90, false},   // restart markers every 7 MCUs
+      {2600, 1950, 1, 1, false, 0, true, 95, false},    // restart markers every MCU row
+      {5120, 3200, 2, 2, false, 0, false, 80, false},   // 1/8
+  };
+  for (const jpeg_kind& k : kinds) {
+    SCOPED_TRACE(describe(k));
+    std::vector<uint8_t> bytes = jpeg_bytes(k);
+    write_file("photo.jpg", bytes);
+    decode_report expected;
+    load_with_libjpeg("photo.jpg", expected);
+
+    std::vector<uint8_t> data(bytes);
+    data.resize(bytes.size() + band_padding);
+    picture_fitter fitter;
+    decode_report report;
+    ASSERT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report), bands_ok);
+    EXPECT_EQ(report.decoded_width, expected.decoded_width);
+    EXPECT_EQ(report.decoded_height, expected.decoded_height);
+    EXPECT_EQ(report.scale_num * expected.scale_denom, expected.scale_num * report.scale_denom);
+    EXPECT_EQ(banded.width, reference.width);
+    EXPECT_EQ(banded.height, reference.height);
+    EXPECT_EQ(banded.left, reference.left);
+    EXPECT_EQ(banded.top, reference.top);
+    int worst = 0;
+    double mean = 0;
+    if (k.grey || k.luma_h == k.luma_v) {
+      difference(banded, reference, worst, mean);
+      EXPECT_LE(worst, 3);
+      EXPECT_LT(mean, 0.5);
+    } else {
+      fit_whole(bytes, truth);
+      double libjpeg_mean = 0;
+      difference(banded, truth, worst, mean);
+      difference(reference, truth, worst, libjpeg_mean);
+      EXPECT_LE(mean, libjpeg_mean);
+    }
+  }
+}
+
+// The loader takes the band decoder's picture for a large JPEG; a JPEG
+// the bands do not take (progressive, or cut short) comes through libjpeg,
+// exactly as libjpeg shows it.
+TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
+  struct file_case {
+    const char* what;
+    jpeg_kind kind;
+    double cut;   // the part of the file kept
+    bool bands;   // whether the bands take it
+  };
+  const file_case cases[] = {
+      {"whole", {2600, 1950, 2, 2, false, 0, false, 90, false}, 1.0, true},
+      {"progressive", {2600, 1950, 2, 2, false, 0, false, 90, true}, 1.0, false},
+      {"cut short", {2600, 1950, 2, 2, false, 0, false, 90, false}, 0.6, false},
+      {"cut short, restart markers", {2600, 1950, 1, 1, false, 5, false, 90, false}, 0.5, false},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = jpeg_bytes(c.kind);
+    bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * c.cut));
+    write_file("photo.jpg", bytes);
+    decode_report expected;
+    load_with_libjpeg("photo.jpg", expected);
+
+    std::vector<uint8_t> data(bytes);
+    data.resize(bytes.size() + band_padding);
+    picture_fitter fitter;
+    decode_report report;
+    EXPECT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report) == bands_ok, c.bands);
+
+    char reason[reason_bytes];
+    ASSERT_EQ(load_picture("photo.jpg", banded, report, reason), load_ok) << reason;
+    EXPECT_EQ(banded.width, reference.width);
+    EXPECT_EQ(banded.height, reference.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < banded.rgb.size(); ++i) differing += banded.rgb[i] != reference.rgb[i];
+    if (c.bands)
+      EXPECT_GT(differing, 0u);  // the bands' own picture, not libjpeg's
+    else
+      EXPECT_EQ(differing, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tov::testing
