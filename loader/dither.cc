@@ -1,10 +1,14 @@
 // Floyd-Steinberg error diffusion into a palette of at most 16 colours,
 // the nearest colour looked up in a table over 5 bits a channel filled for
-// the palette as the picture reaches its cells (the error each choice leaves is passed on, so the table's
-// coarseness does not show).
+// the palette as the picture reaches its cells (the error each choice
+// leaves is passed on, so the table's coarseness does not show). The
+// picture is dithered in strips of rows on threads of their own; each strip
+// but the first starts a few rows above its own, so that the error it
+// passes on is settled where its rows begin and no seam shows.
 #include "loader/dither.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tov::loader {
 
@@ -13,24 +17,32 @@ namespace {
 constexpr int lookup_bits = 5;
 constexpr int lookup_shift = 8 - lookup_bits;
 
-// Palette index of the nearest colour for each cell of 5 bits a channel.
-std::array<uint8_t, 1 << (3 * lookup_bits)> nearest;
-
-// The error passed down, red, green, blue for each pixel of a row, in
-// sixteenths, with a spare pixel at either end: what the row above left
-// and what this row leaves, in turn.
-std::array<int32_t, (screen_width + 2) * 3> errors_a, errors_b;
+// The most strips, the fewest rows worth a strip of their own, and the
+// rows a strip dithers above its own to settle the error.
+constexpr int max_strips = 4;
+constexpr int min_strip_rows = 64;
+constexpr int settling_rows = 8;
 
 // Marks a cell of the lookup table not yet looked up.
 constexpr uint8_t unknown = 0xFF;
 
-// The palette the lookup table is filled for.
+// What one strip works with: the palette index of the nearest colour for
+// each cell of 5 bits a channel, and the error passed down (red, green,
+// blue for each pixel of a row, in sixteenths, with a spare pixel at either
+// end): what the row above left and what this row leaves, in turn.
+struct strip {
+  std::array<uint8_t, 1 << (3 * lookup_bits)> nearest;
+  std::array<int32_t, (screen_width + 2) * 3> errors_a, errors_b;
+};
+std::array<strip, max_strips> strips;
+
+// The palette the lookup tables are filled for.
 const chosen_palette* lookup_palette = nullptr;
 
 // The palette index of the colour of least weighted distance from the
 // middle of a cell, found the first time the cell is asked for (a picture
 // reaches only some of the cells).
-uint8_t nearest_of(int cell) {
+uint8_t nearest_of(std::array<uint8_t, 1 << (3 * lookup_bits)>& nearest, int cell) {
   uint8_t& known = nearest[cell];
   if (known != unknown) return known;
   constexpr int half = 1 << (lookup_shift - 1);
@@ -56,7 +68,8 @@ uint8_t nearest_of(int cell) {
 // errors_out gets what this row passes down, every entry written.
 template <int step>
 void dither_row(const uint8_t* src, uint8_t* dst, int w, const chosen_palette& palette,
-                const std::array<uint8_t, max_colours>& number, const int32_t* errors_in, int32_t* errors_out) {
+                const std::array<uint8_t, max_colours>& number, std::array<uint8_t, 1 << (3 * lookup_bits)>& nearest,
+                const int32_t* errors_in, int32_t* errors_out) {
   int x = step > 0 ? 0 : w - 1;
   int ahead[3] = {0, 0, 0};  // from the pixel before, 7/16
   int behind[3] = {0, 0, 0};  // gathered for the pixel below the one before
@@ -67,7 +80,7 @@ void dither_row(const uint8_t* src, uint8_t* dst, int w, const chosen_palette& p
     const uint8_t* px = src + x * 3;
     int value[3];
     for (int c = 0; c < 3; ++c) value[c] = std::clamp(px[c] + ((in[c] + ahead[c] + 8) >> 4), 0, 255);
-    int k = nearest_of((value[0] >> lookup_shift) << (2 * lookup_bits) | (value[1] >> lookup_shift) << lookup_bits |
+    int k = nearest_of(nearest, (value[0] >> lookup_shift) << (2 * lookup_bits) | (value[1] >> lookup_shift) << lookup_bits |
                        value[2] >> lookup_shift);
     const palette_colour& p = palette.colours[k];
     const int error[3] = {value[0] - p.r, value[1] - p.g, value[2] - p.b};
@@ -87,6 +100,31 @@ void dither_row(const uint8_t* src, uint8_t* dst, int w, const chosen_palette& p
   }
 }
 
+// Dithers rows from..to of the picture's rectangle on strip number n,
+// starting settling rows above from (from the top row at the most) and
+// writing the colours of rows from..to only.
+void dither_rows(const fitted_picture& picture, const chosen_palette& palette,
+                 const std::array<uint8_t, max_colours>& number, std::array<uint8_t, screen_pixels>& colours,
+                 int n, int from, int to) {
+  strip& st = strips[n];
+  st.nearest.fill(unknown);
+  st.errors_a.fill(0);
+  int32_t* errors_in = st.errors_a.data();
+  int32_t* errors_out = st.errors_b.data();
+  std::array<uint8_t, screen_width> unused;
+  const int w = picture.width;
+  for (int y = std::max(0, from - settling_rows); y < to; ++y) {
+    const uint8_t* src = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left) * 3;
+    uint8_t* dst = y < from ? unused.data() : colours.data() + (picture.top + y) * screen_width + picture.left;
+    // Left to right on even rows, right to left on odd ones.
+    if (y & 1)
+      dither_row<-1>(src, dst, w, palette, number, st.nearest, errors_in, errors_out);
+    else
+      dither_row<1>(src, dst, w, palette, number, st.nearest, errors_in, errors_out);
+    std::swap(errors_in, errors_out);
+  }
+}
+
 }  // namespace
 
 void dither_picture(const fitted_picture& picture, const chosen_palette& palette,
@@ -94,21 +132,14 @@ void dither_picture(const fitted_picture& picture, const chosen_palette& palette
                     std::array<uint8_t, screen_pixels>& colours) {
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || palette.count <= 0) return;
-  nearest.fill(unknown);
   lookup_palette = &palette;
-  errors_a.fill(0);
-  int32_t* errors_in = errors_a.data();
-  int32_t* errors_out = errors_b.data();
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* src = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left) * 3;
-    uint8_t* dst = colours.data() + (picture.top + y) * screen_width + picture.left;
-    // Left to right on even rows, right to left on odd ones.
-    if (y & 1)
-      dither_row<-1>(src, dst, w, palette, number, errors_in, errors_out);
-    else
-      dither_row<1>(src, dst, w, palette, number, errors_in, errors_out);
-    std::swap(errors_in, errors_out);
-  }
+  const int count = std::clamp(h / min_strip_rows, 1, max_strips);
+  std::array<std::thread, max_strips> threads;
+  for (int n = 1; n < count; ++n)
+    threads[n] = std::thread(dither_rows, std::cref(picture), std::cref(palette), std::cref(number),
+                             std::ref(colours), n, h * n / count, h * (n + 1) / count);
+  dither_rows(picture, palette, number, colours, 0, 0, h / count);
+  for (int n = 1; n < count; ++n) threads[n].join();
 }
 
 }  // namespace tov::loader
