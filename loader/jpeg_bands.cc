@@ -50,12 +50,27 @@ constexpr int lookahead = 9;
 
 // A Huffman table: codes up to 9 bits looked up at once, longer ones by
 // length, as canonical codes are.
+// A code and its extra bits read at once: the bits they take together,
+// the zero coefficients before the one they give, and its value.
+constexpr int joined_lookahead = 10;
+constexpr uint8_t end_of_block = 64;  // run of an end-of-block code
+struct joined_code {
+  uint8_t bits;  // 0 when the code and its extra bits take more than joined_lookahead
+  uint8_t run;
+  int16_t value;
+};
+
 struct huffman {
   std::array<uint16_t, 1 << lookahead> fast;  // (length << 8) | symbol, 0 for a longer code
   std::array<int32_t, 17> maxcode;            // the largest code of each length, -1 when none
   std::array<int32_t, 17> offset;             // symbol index of a length's codes minus its first code
   std::array<uint8_t, 256> symbols;
+  std::array<joined_code, 1 << joined_lookahead> joined;  // for AC tables: symbol run << 4 | size
+  std::array<joined_code, 1 << joined_lookahead> joined_dc;  // for DC tables: symbol size
 };
+
+// Fills a table's joined codes (below).
+void join_codes(huffman& h);
 
 // Builds a table from the counts of codes of each length and the symbols.
 bool build_huffman(const JHUFF_TBL* table, huffman& h) {
@@ -80,6 +95,7 @@ bool build_huffman(const JHUFF_TBL* table, huffman& h) {
     if (n) h.maxcode[length] = code - 1;
     code <<= 1;
   }
+  join_codes(h);
   return true;
 }
 
@@ -114,6 +130,36 @@ inline int extend(uint32_t value, int s) {
   return value < (1u << (s - 1)) ? static_cast<int>(value) - (1 << s) + 1 : static_cast<int>(value);
 }
 
+// Fills a table's joined codes: for every joined_lookahead bits, the code
+// they start with and its extra bits when both fit, read as an AC code
+// (run and size) and as a DC code (size).
+void join_codes(huffman& h) {
+  for (uint32_t bits = 0; bits < (1u << joined_lookahead); ++bits) {
+    const uint64_t word = static_cast<uint64_t>(bits) << (64 - joined_lookahead);
+    int length = 0;
+    const int symbol = decode_symbol(h, word, length);
+    h.joined[bits] = joined_code{0, 0, 0};
+    h.joined_dc[bits] = joined_code{0, 0, 0};
+    if (symbol < 0 || length > joined_lookahead) continue;
+    const int left = joined_lookahead - length;
+    auto extra = [&](int size) {
+      return extend(static_cast<uint32_t>((bits >> (left - size)) & ((1u << size) - 1)), size);
+    };
+    const int run = symbol >> 4, size = symbol & 15;
+    if (size == 0) {
+      // End of block, or sixteen zeros (taken as a zero at the sixteenth).
+      h.joined[bits] = joined_code{static_cast<uint8_t>(length), static_cast<uint8_t>(run == 15 ? 15 : end_of_block), 0};
+    } else if (size <= left) {
+      h.joined[bits] = joined_code{static_cast<uint8_t>(length + size), static_cast<uint8_t>(run),
+                                   static_cast<int16_t>(extra(size))};
+    }
+    if (symbol == 0)
+      h.joined_dc[bits] = joined_code{static_cast<uint8_t>(length), 0, 0};
+    else if (symbol <= left)
+      h.joined_dc[bits] = joined_code{static_cast<uint8_t>(length + symbol), 0, static_cast<int16_t>(extra(symbol))};
+  }
+}
+
 // ---- the picture's layout and tables, from the headers
 
 // What one component uses: its tables and its place in each MCU.
@@ -122,7 +168,8 @@ struct component {
   const huffman* ac;
   int across, down;  // samples of one block: one for each sample of the first component
   // Each coefficient's weight in a quarter's mean (natural order): its
-  // quantisation step times the mean of its cosines over the quarter.
+  // quantisation step times the mean of its cosines over the quarter (for
+  // the DC value, its weight in every mean, whatever their number).
   std::array<float, 64> quarter_weight;
   // For other numbers of samples: each coefficient's weight in the mean
   // across of each cell, and each frequency's down.
@@ -181,36 +228,88 @@ constexpr frequency_bounds make_bounds() {
 }
 constexpr frequency_bounds bounds = make_bounds();
 
+// What decode_block keeps of a block: nothing but its DC value, its
+// coefficients, or its quarters' sums.
+enum class keeping { dc, coefficients, quarters };
+
+// Where each coefficient (natural order) counts in a block's quarter sums:
+// 0 the DC value, 1 odd across only, 2 odd down only, 3 odd both ways, 4
+// nowhere (an even frequency but 0 cancels over a half).
+constexpr std::array<uint8_t, 64> make_quarter_groups() {
+  std::array<uint8_t, 64> group{};
+  for (int n = 0; n < 64; ++n) {
+    const int u = n % 8, v = n / 8;
+    const bool across = u % 2 == 1, down = v % 2 == 1;
+    if ((u != 0 && !across) || (v != 0 && !down)) group[n] = 4;
+    else group[n] = static_cast<uint8_t>((across ? 1 : 0) + (down ? 2 : 0));
+  }
+  return group;
+}
+constexpr std::array<uint8_t, 64> quarter_group = make_quarter_groups();
+
 // Decodes the block at c.pos for component comp: its DC value goes into
-// c.dc, and with keep, the coefficients into coef (natural order), which
-// must hold zeros, and the zigzag index of the last one into last.
-// Returns false on bits that are no code.
-template <bool keep>
-inline bool decode_block(cursor& c, int comp, int* coef, int& last) {
+// c.dc; keeping coefficients, they go into coef (natural order), which
+// must hold zeros, and the zigzag index of the last one into last;
+// keeping quarters, each coefficient weighed for the quarters' means is
+// added into sums (five places, as quarter_group says). Returns false on
+// bits that are no code.
+template <keeping keep>
+inline bool decode_block(cursor& c, int comp, int* coef, int& last, float* sums) {
   const component& k = shape.comps[comp];
   uint64_t word = bits_at(coded, c.pos);
   int length = 0;
-  int s = decode_symbol(*k.dc, word, length);
-  if (s < 0 || s > 15) return false;
-  int diff = 0;
-  if (s) diff = extend(static_cast<uint32_t>((word << length) >> (64 - s)), s);
-  c.pos += static_cast<uint64_t>(length + s);
-  c.dc[comp] += diff;
-  if constexpr (keep) {
+  const joined_code dc = k.dc->joined_dc[word >> (64 - joined_lookahead)];
+  if (dc.bits) {
+    c.pos += dc.bits;
+    c.dc[comp] += dc.value;
+  } else {
+    int s = decode_symbol(*k.dc, word, length);
+    if (s < 0 || s > 15) return false;
+    int diff = 0;
+    if (s) diff = extend(static_cast<uint32_t>((word << length) >> (64 - s)), s);
+    c.pos += static_cast<uint64_t>(length + s);
+    c.dc[comp] += diff;
+  }
+  if constexpr (keep == keeping::coefficients) {
     coef[0] = c.dc[comp];
     last = 0;
   }
+  const float* weight = k.quarter_weight.data();
+  if constexpr (keep == keeping::quarters) {
+    sums[0] = static_cast<float>(c.dc[comp]) * weight[0];
+    sums[1] = sums[2] = sums[3] = sums[4] = 0;
+  }
   for (int i = 1; i < 64; ++i) {
     word = bits_at(coded, c.pos);
+    const joined_code ac = k.ac->joined[word >> (64 - joined_lookahead)];
+    if (ac.bits) {
+      c.pos += ac.bits;
+      if (ac.run == end_of_block) break;
+      i += ac.run;
+      if constexpr (keep == keeping::coefficients) {
+        last = std::min(i, 63);
+        coef[natural_order[last]] = ac.value;
+      } else if constexpr (keep == keeping::quarters) {
+        const int n = natural_order[std::min(i, 63)];
+        sums[quarter_group[n]] += static_cast<float>(ac.value) * weight[n];
+      }
+      continue;
+    }
     int rs = decode_symbol(*k.ac, word, length);
     if (rs < 0) return false;
     int r = rs >> 4;
-    s = rs & 15;
+    int s = rs & 15;
     if (s) {
       i += r;
-      if constexpr (keep) {
-        last = std::min(i, 63);
-        coef[natural_order[last]] = extend(static_cast<uint32_t>((word << length) >> (64 - s)), s);
+      if constexpr (keep != keeping::dc) {
+        const int value = extend(static_cast<uint32_t>((word << length) >> (64 - s)), s);
+        const int n = natural_order[std::min(i, 63)];
+        if constexpr (keep == keeping::coefficients) {
+          last = std::min(i, 63);
+          coef[n] = value;
+        } else {
+          sums[quarter_group[n]] += static_cast<float>(value) * weight[n];
+        }
       }
       c.pos += static_cast<uint64_t>(length + s);
     } else {
@@ -275,34 +374,11 @@ void cell_means(const int* coef, int last, const component& k, uint8_t* out, int
     }
 }
 
-// The block's means: one (1/8) or its four quarters (2/8) into out, a row
-// of 2 at a time with stride. A quarter's mean is the sum of the
-// coefficients of frequency 0, 1, 3, 5 and 7 each way, weighed by
-// quarter_weight; odd frequencies count against the right and the lower
-// quarters.
-// last is the zigzag index of the last coefficient: most blocks end early,
-// and the sums skip what is zero.
-void block_means(const int* coef, int last, const component& k, uint8_t* out, int stride) {
-  const float* w = k.quarter_weight.data();
-  auto term = [&](int i) { return static_cast<float>(coef[i]) * w[i]; };
-  if (k.across != 2 || k.down != 2) {
-    cell_means(coef, last, k, out, stride);
-    return;
-  }
-  const float even = term(0);
-  float across, down, both;
-  if (last == 0) {
-    across = down = both = 0;
-  } else if (last <= 4) {  // zigzag 1..4 are natural 1, 8, 16, 9
-    across = term(1);
-    down = term(8);
-    both = term(9);
-  } else {
-    across = term(1) + term(3) + term(5) + term(7);
-    down = term(8) + term(24) + term(40) + term(56);
-    both = 0;
-    for (int v = 8; v < 64; v += 16) both += term(v + 1) + term(v + 3) + term(v + 5) + term(v + 7);
-  }
+// A block's four quarter means into out (a row of two, then the next at
+// stride) from its quarter sums: odd frequencies count against the right
+// and the lower quarters.
+inline void quarter_means(const float* sums, uint8_t* out, int stride) {
+  const float even = sums[0], across = sums[1], down = sums[2], both = sums[3];
   out[0] = sample_of(even + across + down + both);
   out[1] = sample_of(even - across + down - both);
   out[stride] = sample_of(even + across - down - both);
@@ -501,7 +577,7 @@ void record_guess(band& b) {
   while (b.guess_count < guess_blocks && b.path.pos < coded_bits) {
     b.guesses[b.guess_count++] = band::guess{b.path.pos, b.path.dc, static_cast<uint8_t>(b.path_block)};
     uint64_t before = b.path.pos;
-    if (!decode_block<false>(b.path, shape.block_component[b.path_block], nullptr, unused)) b.path.pos = before + 1;
+    if (!decode_block<keeping::dc>(b.path, shape.block_component[b.path_block], nullptr, unused, nullptr)) b.path.pos = before + 1;
     ++b.path.block;
     b.path_block = (b.path_block + 1) % shape.mcu_blocks;
   }
@@ -527,7 +603,7 @@ void meet_next(band& b, const band& next) {
       }
     }
     uint64_t before = b.path.pos;
-    if (!decode_block<false>(b.path, shape.block_component[b.path_block], nullptr, unused)) b.path.pos = before + 1;
+    if (!decode_block<keeping::dc>(b.path, shape.block_component[b.path_block], nullptr, unused, nullptr)) b.path.pos = before + 1;
     ++b.path.block;
     b.path_block = (b.path_block + 1) % shape.mcu_blocks;
   }
@@ -543,6 +619,7 @@ void decode_band(band& b) {
   const int luma_across = shape.luma_h * s;
   int coef[64] = {};
   int last = 0;
+  float sums[5];
   uint8_t luma[16], chroma[2 * 16];
   uint32_t* rows_for[8] = {};
   int64_t rows_ready = -1;
@@ -562,19 +639,26 @@ void decode_band(band& b) {
     const int64_t mcu_row = mcu / shape.mcus_across;
     const int comp = shape.block_component[in_mcu];
     if (mcu_row < b.first_row) {
-      if (!decode_block<false>(c, comp, nullptr, last)) return;
+      if (!decode_block<keeping::dc>(c, comp, nullptr, last, nullptr)) return;
     } else {
-      if (!decode_block<true>(c, comp, coef, last)) return;
       const component& k = shape.comps[comp];
-      if (comp == 0)
-        block_means(coef, last, k, luma + shape.block_y[in_mcu] * s * luma_across + shape.block_x[in_mcu] * s,
-                    luma_across);
-      else
-        block_means(coef, last, k, chroma + (comp - 1) * 16, k.across);
-      if (last < 16) {
-        for (int i = 0; i <= last; ++i) coef[natural_order[i]] = 0;
+      uint8_t* out = comp == 0 ? luma + shape.block_y[in_mcu] * s * luma_across + shape.block_x[in_mcu] * s
+                               : chroma + (comp - 1) * 16;
+      const int stride = comp == 0 ? luma_across : k.across;
+      if (k.across == 1 && k.down == 1) {
+        if (!decode_block<keeping::dc>(c, comp, nullptr, last, nullptr)) return;
+        out[0] = sample_of(static_cast<float>(c.dc[comp]) * k.quarter_weight[0]);
+      } else if (k.across == 2 && k.down == 2) {
+        if (!decode_block<keeping::quarters>(c, comp, nullptr, last, sums)) return;
+        quarter_means(sums, out, stride);
       } else {
-        std::memset(coef, 0, sizeof coef);
+        if (!decode_block<keeping::coefficients>(c, comp, coef, last, nullptr)) return;
+        cell_means(coef, last, k, out, stride);
+        if (last < 8) {
+          for (int i = 0; i <= last; ++i) coef[natural_order[i]] = 0;
+        } else {
+          std::memset(coef, 0, sizeof coef);
+        }
       }
       if (in_mcu == shape.mcu_blocks - 1) {
         if (rows_ready != mcu_row) {
