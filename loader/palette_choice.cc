@@ -41,6 +41,9 @@ constexpr int level_rounds = 2;
 
 constexpr float channel_weight[3] = {weight_red, weight_green, weight_blue};
 
+// Pictures of more pixels than this are counted at a quarter of them.
+constexpr int sampled_above = screen_pixels / 2;
+
 // The histogram and its points, held between pictures.
 std::array<cell, cell_count> cells;
 std::array<point, cell_count> points;
@@ -173,9 +176,14 @@ int choose_palette(const fitted_picture& picture, int colour_limit, bool keep_bl
   out.count = 0;
   colour_limit = std::clamp(colour_limit, 1, max_colours);
   cells.fill(cell{0, 0, 0, 0});
+  // A large picture is counted at every fourth pixel of each row, a
+  // column further on each row, so that every row and every column has its
+  // part in the count.
+  const int step = picture.width * picture.height > sampled_above ? 4 : 1;
   for (int y = 0; y < picture.height; ++y) {
-    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left) * 3;
-    for (int x = 0; x < picture.width; ++x, p += 3) {
+    const int first = step > 1 ? y % step : 0;
+    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left + first) * 3;
+    for (int x = first; x < picture.width; x += step, p += 3 * step) {
       cell& c = cells[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
       ++c.count;
       c.r += p[0];
