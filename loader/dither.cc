@@ -19,8 +19,8 @@ constexpr int lookup_shift = 8 - lookup_bits;
 
 // The most strips, the fewest rows worth a strip of their own, and the
 // rows a strip dithers above its own to settle the error.
-constexpr int max_strips = 4;
-constexpr int min_strip_rows = 64;
+constexpr int max_strips = 8;
+constexpr int min_strip_rows = 48;
 constexpr int settling_rows = 8;
 
 // Marks a cell of the lookup table not yet looked up.

@@ -27,8 +27,9 @@ bool jpeg_bands_allowed = true;
 
 namespace {
 
-// The most bands (threads), and the fewest coded bytes worth a band.
-constexpr int max_bands = 8;
+// The most bands (threads; no more than the processors), and the fewest
+// coded bytes worth a band.
+constexpr int max_bands = 16;
 constexpr size_t min_band_bytes = 48 * 1024;
 
 // Block starts recorded from each band's guess, within which the decoding
