@@ -8,6 +8,7 @@
 #include "loader/dither.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace tov::loader {
@@ -134,12 +135,19 @@ void dither_picture(const fitted_picture& picture, const chosen_palette& palette
   if (w <= 0 || h <= 0 || palette.count <= 0) return;
   lookup_palette = &palette;
   const int count = std::clamp(h / min_strip_rows, 1, max_strips);
+  // A strip the system gives no thread for is dithered here.
   std::array<std::thread, max_strips> threads;
-  for (int n = 1; n < count; ++n)
-    threads[n] = std::thread(dither_rows, std::cref(picture), std::cref(palette), std::cref(number),
-                             std::ref(colours), n, h * n / count, h * (n + 1) / count);
+  for (int n = 1; n < count; ++n) {
+    try {
+      threads[n] = std::thread(dither_rows, std::cref(picture), std::cref(palette), std::cref(number),
+                               std::ref(colours), n, h * n / count, h * (n + 1) / count);
+    } catch (const std::system_error&) {
+      dither_rows(picture, palette, number, colours, n, h * n / count, h * (n + 1) / count);
+    }
+  }
   dither_rows(picture, palette, number, colours, 0, 0, h / count);
-  for (int n = 1; n < count; ++n) threads[n].join();
+  for (int n = 1; n < count; ++n)
+    if (threads[n].joinable()) threads[n].join();
 }
 
 }  // namespace tov::loader

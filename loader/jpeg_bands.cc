@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -190,6 +191,7 @@ struct layout {
   int scale;            // samples across one block: 1 (1/8) or 2 (2/8)
   int out_width, out_height;  // decoded size
   unsigned restart_interval;  // MCUs between restart markers, 0 for none
+  bool phase_free;      // every block of an MCU decoded with the same tables
   std::array<component, 3> comps;
   std::array<huffman, 4> dc_tables, ac_tables;
 };
@@ -248,36 +250,36 @@ constexpr std::array<uint8_t, 64> make_quarter_groups() {
 }
 constexpr std::array<uint8_t, 64> quarter_group = make_quarter_groups();
 
-// Decodes the block at c.pos for component comp: its DC value goes into
-// c.dc; keeping coefficients, they go into coef (natural order), which
+// Decodes the block at c.pos for component comp: its DC difference is
+// added into dc_value; keeping coefficients, they go into coef (natural order), which
 // must hold zeros, and the zigzag index of the last one into last;
 // keeping quarters, each coefficient weighed for the quarters' means is
 // added into sums (five places, as quarter_group says). Returns false on
 // bits that are no code.
 template <keeping keep>
-inline bool decode_block(cursor& c, int comp, int* coef, int& last, float* sums) {
+inline bool decode_block(cursor& c, int comp, int32_t& dc_value, int* coef, int& last, float* sums) {
   const component& k = shape.comps[comp];
   uint64_t word = bits_at(coded, c.pos);
   int length = 0;
   const joined_code dc = k.dc->joined_dc[word >> (64 - joined_lookahead)];
   if (dc.bits) {
     c.pos += dc.bits;
-    c.dc[comp] += dc.value;
+    dc_value += dc.value;
   } else {
     int s = decode_symbol(*k.dc, word, length);
     if (s < 0 || s > 15) return false;
     int diff = 0;
     if (s) diff = extend(static_cast<uint32_t>((word << length) >> (64 - s)), s);
     c.pos += static_cast<uint64_t>(length + s);
-    c.dc[comp] += diff;
+    dc_value += diff;
   }
   if constexpr (keep == keeping::coefficients) {
-    coef[0] = c.dc[comp];
+    coef[0] = dc_value;
     last = 0;
   }
   const float* weight = k.quarter_weight.data();
   if constexpr (keep == keeping::quarters) {
-    sums[0] = static_cast<float>(c.dc[comp]) * weight[0];
+    sums[0] = static_cast<float>(dc_value) * weight[0];
     sums[1] = sums[2] = sums[3] = sums[4] = 0;
   }
   for (int i = 1; i < 64; ++i) {
@@ -453,9 +455,11 @@ struct band {
   uint64_t begin_pos, end_pos;  // its part of the coded data, in bits
   // The guess: decoding from begin_pos as if a block of the first
   // component started there, and the first block starts it passed.
+  // The DC differences a guess has added up are kept by the block of the
+  // MCU the guess took them for, which may not be the true one.
   struct guess {
     uint64_t pos;
-    std::array<int32_t, 3> dc;
+    std::array<int32_t, max_mcu_blocks> dc;
     uint8_t mcu_block;
   };
   std::array<guess, guess_blocks> guesses;
@@ -463,11 +467,13 @@ struct band {
   std::atomic<bool> guessed;  // the guesses are recorded
   cursor path;       // the guess's decoding, where it has got to
   int path_block;    // its block within the MCU
+  std::array<int32_t, max_mcu_blocks> path_dc;  // its DC differences added up, by block of the MCU
   // Where this band's decoding met the next band's guesses.
   bool met;
   int met_index;
   int64_t met_blocks;
-  std::array<int32_t, 3> met_dc;
+  std::array<int32_t, max_mcu_blocks> met_dc;
+  int met_block;  // the band's own block of the MCU there
   // Known once the bands are tied together: the band's true start.
   cursor start;
   int64_t first_row, end_row;  // MCU rows it adds into the picture
@@ -574,11 +580,12 @@ void record_guess(band& b) {
   b.path = cursor{};
   b.path.pos = b.begin_pos;
   b.path_block = 0;
+  b.path_dc = {};
   b.guess_count = 0;
   while (b.guess_count < guess_blocks && b.path.pos < coded_bits) {
-    b.guesses[b.guess_count++] = band::guess{b.path.pos, b.path.dc, static_cast<uint8_t>(b.path_block)};
+    b.guesses[b.guess_count++] = band::guess{b.path.pos, b.path_dc, static_cast<uint8_t>(b.path_block)};
     uint64_t before = b.path.pos;
-    if (!decode_block<keeping::dc>(b.path, shape.block_component[b.path_block], nullptr, unused, nullptr)) b.path.pos = before + 1;
+    if (!decode_block<keeping::dc>(b.path, shape.block_component[b.path_block], b.path_dc[b.path_block], nullptr, unused, nullptr)) b.path.pos = before + 1;
     ++b.path.block;
     b.path_block = (b.path_block + 1) % shape.mcu_blocks;
   }
@@ -595,16 +602,17 @@ void meet_next(band& b, const band& next) {
     if (b.path.pos >= next.begin_pos) {
       while (g < next.guess_count && next.guesses[g].pos < b.path.pos) ++g;
       if (g >= next.guess_count) return;
-      if (next.guesses[g].pos == b.path.pos && next.guesses[g].mcu_block == b.path_block) {
+      if (next.guesses[g].pos == b.path.pos && (shape.phase_free || next.guesses[g].mcu_block == b.path_block)) {
         b.met = true;
         b.met_index = g;
         b.met_blocks = b.path.block;
-        b.met_dc = b.path.dc;
+        b.met_dc = b.path_dc;
+        b.met_block = b.path_block;
         return;
       }
     }
     uint64_t before = b.path.pos;
-    if (!decode_block<keeping::dc>(b.path, shape.block_component[b.path_block], nullptr, unused, nullptr)) b.path.pos = before + 1;
+    if (!decode_block<keeping::dc>(b.path, shape.block_component[b.path_block], b.path_dc[b.path_block], nullptr, unused, nullptr)) b.path.pos = before + 1;
     ++b.path.block;
     b.path_block = (b.path_block + 1) % shape.mcu_blocks;
   }
@@ -640,20 +648,20 @@ void decode_band(band& b) {
     const int64_t mcu_row = mcu / shape.mcus_across;
     const int comp = shape.block_component[in_mcu];
     if (mcu_row < b.first_row) {
-      if (!decode_block<keeping::dc>(c, comp, nullptr, last, nullptr)) return;
+      if (!decode_block<keeping::dc>(c, comp, c.dc[comp], nullptr, last, nullptr)) return;
     } else {
       const component& k = shape.comps[comp];
       uint8_t* out = comp == 0 ? luma + shape.block_y[in_mcu] * s * luma_across + shape.block_x[in_mcu] * s
                                : chroma + (comp - 1) * 16;
       const int stride = comp == 0 ? luma_across : k.across;
       if (k.across == 1 && k.down == 1) {
-        if (!decode_block<keeping::dc>(c, comp, nullptr, last, nullptr)) return;
+        if (!decode_block<keeping::dc>(c, comp, c.dc[comp], nullptr, last, nullptr)) return;
         out[0] = sample_of(static_cast<float>(c.dc[comp]) * k.quarter_weight[0]);
       } else if (k.across == 2 && k.down == 2) {
-        if (!decode_block<keeping::quarters>(c, comp, nullptr, last, sums)) return;
+        if (!decode_block<keeping::quarters>(c, comp, c.dc[comp], nullptr, last, sums)) return;
         quarter_means(sums, out, stride);
       } else {
-        if (!decode_block<keeping::coefficients>(c, comp, coef, last, nullptr)) return;
+        if (!decode_block<keeping::coefficients>(c, comp, c.dc[comp], coef, last, nullptr)) return;
         cell_means(coef, last, k, out, stride);
         if (last < 8) {
           for (int i = 0; i <= last; ++i) coef[natural_order[i]] = 0;
@@ -687,13 +695,27 @@ void decode_band(band& b) {
 }
 
 // Runs work(i) for i in 0..count-1, each on a thread of its own (the
-// first on this one).
+// first on this one), once all the threads are there. Returns false, with
+// no work done, when the system gives no more threads.
 template <typename F>
-void on_threads(int count, F work) {
+bool on_threads(int count, F work) {
   std::array<std::thread, max_bands> threads;
-  for (int i = 1; i < count; ++i) threads[i] = std::thread(work, i);
-  work(0);
-  for (int i = 1; i < count; ++i) threads[i].join();
+  std::atomic<int> state{0};  // 0 waiting, 1 working, 2 given up
+  int started = 1;
+  try {
+    for (; started < count; ++started)
+      threads[started] = std::thread([&state, &work](int i) {
+        state.wait(0);
+        if (state.load() == 1) work(i);
+      }, started);
+  } catch (const std::system_error&) {
+    state.store(2);
+  }
+  if (state.load() == 0) state.store(1);
+  state.notify_all();
+  if (state.load() == 1) work(0);
+  for (int i = 1; i < started; ++i) threads[i].join();
+  return state.load() == 1;
 }
 
 // Ties the bands together where each met the next one's guess: the next
@@ -701,9 +723,11 @@ void on_threads(int count, F work) {
 // those of the band before carried on. Returns false when a band did not
 // meet the next one's guess.
 bool tie_bands(int count) {
+  const int blocks = shape.mcu_blocks;
   bands[0].start = cursor{};
-  int64_t start_index = 0;             // the band's true start in its own decoding
-  std::array<int32_t, 3> start_dc{};  // its guess's DC values there
+  int64_t start_index = 0;  // the band's true start in its own decoding
+  std::array<int32_t, max_mcu_blocks> start_dc{};  // its guess's DC sums there
+  int shift = 0;  // the true block of the MCU minus the band's own
   for (int i = 0; i + 1 < count; ++i) {
     const band& b = bands[i];
     if (!b.met) return false;
@@ -711,8 +735,12 @@ bool tie_bands(int count) {
     const band::guess& g = next.guesses[b.met_index];
     next.start.pos = g.pos;
     next.start.block = b.start.block + (b.met_blocks - start_index);
-    for (int c = 0; c < 3; ++c) next.start.dc[c] = b.start.dc[c] + (b.met_dc[c] - start_dc[c]);
-    if (next.start.block % shape.mcu_blocks != g.mcu_block || next.start.block <= b.start.block) return false;
+    next.start.dc = b.start.dc;
+    for (int k = 0; k < blocks; ++k)
+      next.start.dc[shape.block_component[(k + shift) % blocks]] += b.met_dc[k] - start_dc[k];
+    const int true_block = (b.met_block + shift) % blocks;
+    if (next.start.block % blocks != true_block || next.start.block <= b.start.block) return false;
+    shift = (true_block - g.mcu_block + blocks) % blocks;
     start_index = b.met_index;
     start_dc = g.dc;
   }
@@ -730,6 +758,7 @@ void place_bands(int count) {
     b.failed = true;
     b.first_row = (b.start.block + row_blocks - 1) / row_blocks;
     b.end_row = i + 1 < count ? (bands[i + 1].start.block + row_blocks - 1) / row_blocks : shape.mcus_down;
+    b.end_row = std::min<int64_t>(b.end_row, shape.mcus_down);
     b.own_row_index.fill(-1);
     b.top_row = 0;
     b.bottom_row = -1;
@@ -888,6 +917,13 @@ size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, uint8
         k.cell_down[v][cell] = cell < k.down ? static_cast<float>(cell_cosine(v, cell, k.down)) : 0;
   }
 
+  l.phase_free = true;
+  for (int b = 1; b < l.mcu_blocks; ++b) {
+    const component& first = l.comps[l.block_component[0]];
+    const component& other = l.comps[l.block_component[b]];
+    l.phase_free &= first.dc == other.dc && first.ac == other.ac;
+  }
+
   report.format = "JPEG";
   report.source_width = static_cast<int>(info.image_width);
   report.source_height = static_cast<int>(info.image_height);
@@ -992,7 +1028,10 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       bands[i].start.block = static_cast<int64_t>(first) * interval * shape.mcu_blocks;
     }
     place_bands(count);
-    on_threads(count, [](int i) { decode_band(bands[i]); });
+    if (!on_threads(count, [](int i) { decode_band(bands[i]); })) {
+      fitter.finish();
+      return bands_unsuitable;
+    }
   } else {
     // Each band guesses and meets the next band's guess; when all have
     // met, the bands are tied together and each decodes its own.
@@ -1009,13 +1048,14 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       if (tied) place_bands(count);
     };
     std::barrier<decltype(tie)> all_met(count, tie);
-    on_threads(count, [count, &all_met, &tied](int i) {
+    const bool ran = on_threads(count, [count, &all_met, &tied](int i) {
       band& b = bands[i];
       if (i > 0) {
         record_guess(b);
       } else {
         b.path = cursor{};
         b.path_block = 0;
+        b.path_dc = {};
         b.guess_count = 0;
       }
       b.guessed.store(true, std::memory_order_release);
@@ -1028,7 +1068,7 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       all_met.arrive_and_wait();
       if (tied) decode_band(b);
     });
-    if (!tied) {
+    if (!ran || !tied) {
       fitter.finish();
       return bands_unsuitable;
     }

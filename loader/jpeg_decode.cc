@@ -5,7 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -172,11 +173,12 @@ bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, de
   long size = ftell(file);
   rewind(file);
   if (size <= 0 || size > max_band_file) return false;
-  std::vector<uint8_t> data(static_cast<size_t>(size) + band_padding);
-  bool whole = fread(data.data(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size) + band_padding]);
+  if (!data) return false;
+  bool whole = fread(data.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
   rewind(file);
   if (!whole) return false;
-  if (decode_jpeg_in_bands(data.data(), static_cast<size_t>(size), fitter, out, report) == bands_ok) return true;
+  if (decode_jpeg_in_bands(data.get(), static_cast<size_t>(size), fitter, out, report) == bands_ok) return true;
   report = decode_report{};
   return false;
 }

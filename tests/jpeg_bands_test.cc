@@ -31,6 +31,8 @@ struct jpeg_kind {
   bool restart_rows;      // a restart marker every MCU row instead
   int quality;
   bool progressive;
+  bool stored_rgb;        // red, green, blue stored as they are, not as YCbCr
+  bool one_table;         // chroma coded with the luma's Huffman and quantisation tables
 };
 
 // A photograph-like picture: smooth colour ramps, hard edges, and noise
@@ -68,6 +70,10 @@ std::vector<uint8_t> jpeg_bytes(const jpeg_kind& k) {
   }
   info.restart_interval = k.restart;
   if (k.restart_rows) info.restart_in_rows = 1;
+  if (k.stored_rgb) jpeg_set_colorspace(&info, JCS_RGB);
+  if (k.one_table)
+    for (int c = 1; c < info.num_components; ++c)
+      info.comp_info[c].dc_tbl_no = info.comp_info[c].ac_tbl_no = info.comp_info[c].quant_tbl_no = 0;
   if (k.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(k.width) * 3), grey_row(static_cast<size_t>(k.width));
@@ -91,7 +97,7 @@ std::string describe(const jpeg_kind& k) {
   return std::to_string(k.width) + "x" + std::to_string(k.height) +
          (k.grey ? " grey" : " sampled " + std::to_string(k.luma_h) + "x" + std::to_string(k.luma_v)) +
          " quality " + std::to_string(k.quality) + " restart " +
-         (k.restart_rows ? std::string("every row") : std::to_string(k.restart));
+         (k.restart_rows ? std::string("every row") : std::to_string(k.restart)) + (k.stored_rgb ? " as RGB" : "") + (k.one_table ? " one table" : "");
 }
 
 fitted_picture banded, reference, truth;
@@ -167,14 +173,18 @@ class JpegBandsTest : public MachineTest {
 // decoded whole.
 TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
   const jpeg_kind kinds[] = {
-      {2600, 1950, 1, 1, false, 0, false, 90, false},   // 2/8, no chroma sampling
-      {2600, 1950, 2, 2, false, 0, false, 85, false},   // 2/8, chroma at half size each way
-      {2601, 1951, 2, 1, false, 0, false, 92, false},   // half across, sides not whole MCUs
-      {2603, 1949, 1, 2, false, 0, false, 88, false},   // half down
-      {2600, 1950, 1, 1, true, 0, false, 90, false},    // grey
-      {2600, 1950, 2, 2, false, 7, false, 90, false},   // restart markers every 7 MCUs
-      {2600, 1950, 1, 1, false, 0, true, 95, false},    // restart markers every MCU row
-      {5120, 3200, 2, 2, false, 0, false, 80, false},   // 1/8
+      {2600, 1950, 1, 1, false, 0, false, 90, false, false, false},   // 2/8, no chroma sampling
+      {2600, 1950, 2, 2, false, 0, false, 85, false, false, false},   // 2/8, chroma at half size each way
+      {2601, 1951, 2, 1, false, 0, false, 92, false, false, false},   // half across, sides not whole MCUs
+      {2603, 1949, 1, 2, false, 0, false, 88, false, false, false},   // half down
+      {2600, 1950, 1, 1, true, 0, false, 90, false, false, false},    // grey
+      {2600, 1950, 2, 2, false, 7, false, 90, false, false, false},   // restart markers every 7 MCUs
+      {2600, 1950, 1, 1, false, 0, true, 95, false, false, false},    // restart markers every MCU row
+      {5120, 3200, 2, 2, false, 0, false, 80, false, false, false},   // 1/8
+      {2600, 1950, 1, 1, false, 0, false, 90, false, true, false},    // red, green, blue as stored
+      {5200, 3900, 1, 1, true, 9, false, 85, false, false, false},    // grey at 1/8, restart markers
+      {2600, 1950, 2, 2, false, 0, false, 90, false, false, true},    // one set of tables for all
+      {2600, 1950, 1, 1, false, 0, false, 90, false, false, true},
   };
   for (const jpeg_kind& k : kinds) {
     SCOPED_TRACE(describe(k));
@@ -197,7 +207,7 @@ TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
     EXPECT_EQ(banded.top, reference.top);
     int worst = 0;
     double mean = 0;
-    if (k.grey || k.luma_h == k.luma_v) {
+    if (k.grey || k.luma_h == k.luma_v) {  // also stored as red, green, blue
       difference(banded, reference, worst, mean);
       EXPECT_LE(worst, 3);
       EXPECT_LT(mean, 0.5);
@@ -222,10 +232,10 @@ TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
     bool bands;   // whether the bands take it
   };
   const file_case cases[] = {
-      {"whole", {2600, 1950, 2, 2, false, 0, false, 90, false}, 1.0, true},
-      {"progressive", {2600, 1950, 2, 2, false, 0, false, 90, true}, 1.0, false},
-      {"cut short", {2600, 1950, 2, 2, false, 0, false, 90, false}, 0.6, false},
-      {"cut short, restart markers", {2600, 1950, 1, 1, false, 5, false, 90, false}, 0.5, false},
+      {"whole", {2600, 1950, 2, 2, false, 0, false, 90, false, false, false}, 1.0, true},
+      {"progressive", {2600, 1950, 2, 2, false, 0, false, 90, true, false, false}, 1.0, false},
+      {"cut short", {2600, 1950, 2, 2, false, 0, false, 90, false, false, false}, 0.6, false},
+      {"cut short, restart markers", {2600, 1950, 1, 1, false, 5, false, 90, false, false, false}, 0.5, false},
   };
   for (const file_case& c : cases) {
     SCOPED_TRACE(c.what);
