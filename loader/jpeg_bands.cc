@@ -1,26 +1,21 @@
-// The band decoder of large baseline JPEGs: libjpeg reads the headers and
-// tables, this file decodes the Huffman-coded blocks itself on several
-// threads, turns each block into the means of its 8 x 8 pixels (1/8) or of
-// its four 4 x 4 quarters (2/8), converts them to red, green and blue and
-// adds them, area-weighted as the fitter does, into sums of the fitted
-// picture.
+// The band decoder of large baseline JPEGs: the bands' threads, where
+// each guesses, meets the next and is tied to the others; the decoding of
+// blocks into the means of their cells; and the adding of the means,
+// converted to red, green and blue and area-weighted as the fitter does,
+// into sums of the fitted picture's rows.
 #include "loader/jpeg_bands.h"
 
 #include <algorithm>
 #include <atomic>
 #include <barrier>
-#include <bit>
-#include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
-
-#include "loader/exif_orientation.h"
+#include "loader/block_means.h"
+#include "loader/jpeg_layout.h"
 
 namespace tov::loader {
 
@@ -36,165 +31,6 @@ constexpr size_t min_band_bytes = 48 * 1024;
 // Block starts recorded from each band's guess, within which the decoding
 // of the band before must meet it.
 constexpr int guess_blocks = 1024;
-
-// The most blocks in one MCU: four of luma and two of chroma.
-constexpr int max_mcu_blocks = 6;
-
-// Zigzag order to natural order (row * 8 + column).
-constexpr int natural_order[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// ---- Huffman tables
-
-constexpr int lookahead = 9;
-
-// A Huffman table: codes up to 9 bits looked up at once, longer ones by
-// length, as canonical codes are.
-// A code and its extra bits read at once: the bits they take together,
-// the zero coefficients before the one they give, and its value.
-constexpr int joined_lookahead = 10;
-constexpr uint8_t end_of_block = 64;  // run of an end-of-block code
-struct joined_code {
-  uint8_t bits;  // 0 when the code and its extra bits take more than joined_lookahead
-  uint8_t run;
-  int16_t value;
-};
-
-struct huffman {
-  std::array<uint16_t, 1 << lookahead> fast;  // (length << 8) | symbol, 0 for a longer code
-  std::array<int32_t, 17> maxcode;            // the largest code of each length, -1 when none
-  std::array<int32_t, 17> offset;             // symbol index of a length's codes minus its first code
-  std::array<uint8_t, 256> symbols;
-  std::array<joined_code, 1 << joined_lookahead> joined;  // for AC tables: symbol run << 4 | size
-  std::array<joined_code, 1 << joined_lookahead> joined_dc;  // for DC tables: symbol size
-};
-
-// Fills a table's joined codes (below).
-void join_codes(huffman& h);
-
-// Builds a table from the counts of codes of each length and the symbols.
-bool build_huffman(const JHUFF_TBL* table, huffman& h) {
-  if (!table) return false;
-  h.fast.fill(0);
-  h.maxcode.fill(-1);
-  h.offset.fill(0);
-  h.symbols.fill(0);
-  int code = 0, k = 0;
-  for (int length = 1; length <= 16; ++length) {
-    int n = table->bits[length];
-    if (k + n > 256 || code + n > (1 << length)) return false;
-    h.offset[length] = k - code;
-    for (int i = 0; i < n; ++i, ++k, ++code) {
-      h.symbols[k] = table->huffval[k];
-      if (length <= lookahead) {
-        int first = code << (lookahead - length), count = 1 << (lookahead - length);
-        for (int f = 0; f < count; ++f)
-          h.fast[first + f] = static_cast<uint16_t>(length << 8 | table->huffval[k]);
-      }
-    }
-    if (n) h.maxcode[length] = code - 1;
-    code <<= 1;
-  }
-  join_codes(h);
-  return true;
-}
-
-// The 64 bits from bit position pos on, the first in the top bit.
-inline uint64_t bits_at(const uint8_t* data, uint64_t pos) {
-  uint64_t word;
-  std::memcpy(&word, data + (pos >> 3), sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word << (pos & 7);
-}
-
-// The symbol that the bits in word start with and its code's length; -1
-// for bits that are no code of the table.
-inline int decode_symbol(const huffman& h, uint64_t word, int& length) {
-  uint16_t entry = h.fast[word >> (64 - lookahead)];
-  if (entry) {
-    length = entry >> 8;
-    return entry & 0xFF;
-  }
-  for (int l = lookahead + 1; l <= 16; ++l) {
-    int32_t code = static_cast<int32_t>(word >> (64 - l));
-    if (code <= h.maxcode[l]) {
-      length = l;
-      return h.symbols[static_cast<size_t>(code + h.offset[l]) & 0xFF];
-    }
-  }
-  return -1;
-}
-
-// A coefficient from its s extra bits.
-inline int extend(uint32_t value, int s) {
-  return value < (1u << (s - 1)) ? static_cast<int>(value) - (1 << s) + 1 : static_cast<int>(value);
-}
-
-// Fills a table's joined codes: for every joined_lookahead bits, the code
-// they start with and its extra bits when both fit, read as an AC code
-// (run and size) and as a DC code (size).
-void join_codes(huffman& h) {
-  for (uint32_t bits = 0; bits < (1u << joined_lookahead); ++bits) {
-    const uint64_t word = static_cast<uint64_t>(bits) << (64 - joined_lookahead);
-    int length = 0;
-    const int symbol = decode_symbol(h, word, length);
-    h.joined[bits] = joined_code{0, 0, 0};
-    h.joined_dc[bits] = joined_code{0, 0, 0};
-    if (symbol < 0 || length > joined_lookahead) continue;
-    const int left = joined_lookahead - length;
-    auto extra = [&](int size) {
-      return extend(static_cast<uint32_t>((bits >> (left - size)) & ((1u << size) - 1)), size);
-    };
-    const int run = symbol >> 4, size = symbol & 15;
-    if (size == 0) {
-      // End of block, or sixteen zeros (taken as a zero at the sixteenth).
-      h.joined[bits] = joined_code{static_cast<uint8_t>(length), static_cast<uint8_t>(run == 15 ? 15 : end_of_block), 0};
-    } else if (size <= left) {
-      h.joined[bits] = joined_code{static_cast<uint8_t>(length + size), static_cast<uint8_t>(run),
-                                   static_cast<int16_t>(extra(size))};
-    }
-    if (symbol == 0)
-      h.joined_dc[bits] = joined_code{static_cast<uint8_t>(length), 0, 0};
-    else if (symbol <= left)
-      h.joined_dc[bits] = joined_code{static_cast<uint8_t>(length + symbol), 0, static_cast<int16_t>(extra(symbol))};
-  }
-}
-
-// ---- the picture's layout and tables, from the headers
-
-// What one component uses: its tables and its place in each MCU.
-struct component {
-  const huffman* dc;
-  const huffman* ac;
-  int across, down;  // samples of one block: one for each sample of the first component
-  // Each coefficient's weight in a quarter's mean (natural order): its
-  // quantisation step times the mean of its cosines over the quarter (for
-  // the DC value, its weight in every mean, whatever their number).
-  std::array<float, 64> quarter_weight;
-  // For other numbers of samples: each coefficient's weight in the mean
-  // across of each cell, and each frequency's down.
-  std::array<std::array<float, 4>, 64> cell_across;
-  std::array<std::array<float, 4>, 8> cell_down;
-};
-
-// The coded picture as the decoder needs it.
-struct layout {
-  int components;       // 1 or 3
-  bool ycc;             // YCbCr to be converted (else grey, or red, green, blue as stored)
-  int luma_h, luma_v;   // blocks of the first component across and down one MCU
-  int mcus_across, mcus_down;
-  int mcu_blocks;       // blocks in one MCU
-  std::array<int, max_mcu_blocks> block_component;  // component of each block of an MCU
-  std::array<int, max_mcu_blocks> block_x, block_y;  // its place in the MCU, in blocks
-  int scale;            // samples across one block: 1 (1/8) or 2 (2/8)
-  int out_width, out_height;  // decoded size
-  unsigned restart_interval;  // MCUs between restart markers, 0 for none
-  bool phase_free;      // every block of an MCU decoded with the same tables
-  std::array<component, 3> comps;
-  std::array<huffman, 4> dc_tables, ac_tables;
-};
 
 layout shape;
 
@@ -213,42 +49,9 @@ struct cursor {
   std::array<int32_t, 3> dc{};  // last DC value of each component
 };
 
-// For each zigzag index, the highest frequency across and down among the
-// coefficients up to it: where a block's sums can stop.
-struct frequency_bounds {
-  std::array<uint8_t, 64> across, down;
-};
-constexpr frequency_bounds make_bounds() {
-  frequency_bounds f{};
-  int u = 0, v = 0;
-  for (int k = 0; k < 64; ++k) {
-    u = std::max(u, natural_order[k] % 8);
-    v = std::max(v, natural_order[k] / 8);
-    f.across[k] = static_cast<uint8_t>(u);
-    f.down[k] = static_cast<uint8_t>(v);
-  }
-  return f;
-}
-constexpr frequency_bounds bounds = make_bounds();
-
 // What decode_block keeps of a block: nothing but its DC value, its
 // coefficients, or its quarters' sums.
 enum class keeping { dc, coefficients, quarters };
-
-// Where each coefficient (natural order) counts in a block's quarter sums:
-// 0 the DC value, 1 odd across only, 2 odd down only, 3 odd both ways, 4
-// nowhere (an even frequency but 0 cancels over a half).
-constexpr std::array<uint8_t, 64> make_quarter_groups() {
-  std::array<uint8_t, 64> group{};
-  for (int n = 0; n < 64; ++n) {
-    const int u = n % 8, v = n / 8;
-    const bool across = u % 2 == 1, down = v % 2 == 1;
-    if ((u != 0 && !across) || (v != 0 && !down)) group[n] = 4;
-    else group[n] = static_cast<uint8_t>((across ? 1 : 0) + (down ? 2 : 0));
-  }
-  return group;
-}
-constexpr std::array<uint8_t, 64> quarter_group = make_quarter_groups();
 
 // Decodes the block at c.pos for component comp: its DC difference is
 // added into dc_value; keeping coefficients, they go into coef (natural order), which
@@ -277,7 +80,7 @@ inline bool decode_block(cursor& c, int comp, int32_t& dc_value, int* coef, int&
     coef[0] = dc_value;
     last = 0;
   }
-  const float* weight = k.quarter_weight.data();
+  const float* weight = k.cells.quarter_weight.data();
   if constexpr (keep == keeping::quarters) {
     sums[0] = static_cast<float>(dc_value) * weight[0];
     sums[1] = sums[2] = sums[3] = sums[4] = 0;
@@ -322,70 +125,6 @@ inline bool decode_block(cursor& c, int comp, int32_t& dc_value, int* coef, int&
     }
   }
   return true;
-}
-
-// The inverse DCT's factor of each frequency averaged over a half of the
-// block: for u = 0, 1 / sqrt(8); for odd u, the mean of
-// cos((2x + 1) u pi / 16) over x = 0..3 times 1 / 2 (its negative over
-// x = 4..7); 0 for even u (those cosines cancel over a half).
-std::array<double, 8> quarter_cosine;
-
-// Fills quarter_cosine, once.
-void make_quarter_cosines() {
-  if (quarter_cosine[0] != 0) return;
-  quarter_cosine[0] = 1 / std::sqrt(8.0);
-  for (int u = 1; u < 8; u += 2) {
-    double sum = 0;
-    for (int x = 0; x < 4; ++x) sum += std::cos((2 * x + 1) * u * M_PI / 16);
-    quarter_cosine[u] = sum / 4 / 2;
-  }
-}
-
-// The inverse DCT's factor of frequency u averaged over cell number cell
-// of cells (1, 2 or 4) across the block: 1 / 2 times C(u) times the mean
-// of cos((2x + 1) u pi / 16) over the cell's pixels.
-double cell_cosine(int u, int cell, int cells) {
-  const int width = 8 / cells;
-  double sum = 0;
-  for (int x = cell * width; x < (cell + 1) * width; ++x) sum += std::cos((2 * x + 1) * u * M_PI / 16);
-  return (u == 0 ? 1 / std::sqrt(2.0) : 1.0) * sum / width / 2;
-}
-
-// A sample from a mean: rounded and held to 0..255.
-inline uint8_t sample_of(float mean) {
-  int v = static_cast<int>(mean + 128.5f);  // below zero it is held to 0 anyway
-  return static_cast<uint8_t>(std::clamp(v, 0, 255));
-}
-
-// The means of a block's cells, k.across by k.down of them, into out with
-// stride: each the sum of the coefficients weighed by the mean of their
-// cosines over the cell, across then down.
-void cell_means(const int* coef, int last, const component& k, uint8_t* out, int stride) {
-  const int up_to_u = bounds.across[last], up_to_v = bounds.down[last];
-  float rows[8][4];
-  for (int v = 0; v <= up_to_v; ++v)
-    for (int q = 0; q < k.across; ++q) {
-      float sum = 0;
-      for (int u = 0; u <= up_to_u; ++u) sum += static_cast<float>(coef[v * 8 + u]) * k.cell_across[v * 8 + u][q];
-      rows[v][q] = sum;
-    }
-  for (int qy = 0; qy < k.down; ++qy)
-    for (int qx = 0; qx < k.across; ++qx) {
-      float sum = 0;
-      for (int v = 0; v <= up_to_v; ++v) sum += rows[v][qx] * k.cell_down[v][qy];
-      out[qy * stride + qx] = sample_of(sum);
-    }
-}
-
-// A block's four quarter means into out (a row of two, then the next at
-// stride) from its quarter sums: odd frequencies count against the right
-// and the lower quarters.
-inline void quarter_means(const float* sums, uint8_t* out, int stride) {
-  const float even = sums[0], across = sums[1], down = sums[2], both = sums[3];
-  out[0] = sample_of(even + across + down + both);
-  out[1] = sample_of(even - across + down - both);
-  out[stride] = sample_of(even + across - down - both);
-  out[stride + 1] = sample_of(even - across - down + both);
 }
 
 // ---- adding samples into the fitted picture
@@ -653,16 +392,17 @@ void decode_band(band& b) {
       const component& k = shape.comps[comp];
       uint8_t* out = comp == 0 ? luma + shape.block_y[in_mcu] * s * luma_across + shape.block_x[in_mcu] * s
                                : chroma + (comp - 1) * 16;
-      const int stride = comp == 0 ? luma_across : k.across;
-      if (k.across == 1 && k.down == 1) {
+      const cell_weights& w = k.cells;
+      const int stride = comp == 0 ? luma_across : w.across;
+      if (w.across == 1 && w.down == 1) {
         if (!decode_block<keeping::dc>(c, comp, c.dc[comp], nullptr, last, nullptr)) return;
-        out[0] = sample_of(static_cast<float>(c.dc[comp]) * k.quarter_weight[0]);
-      } else if (k.across == 2 && k.down == 2) {
+        out[0] = sample_of(static_cast<float>(c.dc[comp]) * w.quarter_weight[0]);
+      } else if (w.across == 2 && w.down == 2) {
         if (!decode_block<keeping::quarters>(c, comp, c.dc[comp], nullptr, last, sums)) return;
         quarter_means(sums, out, stride);
       } else {
         if (!decode_block<keeping::coefficients>(c, comp, c.dc[comp], coef, last, nullptr)) return;
-        cell_means(coef, last, k, out, stride);
+        cell_means(coef, last, w, out, stride);
         if (last < 8) {
           for (int i = 0; i <= last; ++i) coef[natural_order[i]] = 0;
         } else {
@@ -784,212 +524,15 @@ void place_bands(int count) {
   }
 }
 
-// ---- headers
-
-// libjpeg's error manager, with a way back out of the library.
-struct header_failure {
-  jpeg_error_mgr manager;
-  jmp_buf back;
-};
-
-// A fatal error while reading the headers: the file is left to libjpeg,
-// which says what is wrong with it.
-void on_header_error(j_common_ptr info) { longjmp(reinterpret_cast<header_failure*>(info->err)->back, 1); }
-
-// Warnings are libjpeg's to give when it decodes the file.
-void on_header_message(j_common_ptr, int) {}
-
-// The orientation recorded in the file's Exif block, if any.
-int orientation_in(const jpeg_decompress_struct& info) {
-  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
-    if (m->marker == JPEG_APP0 + 1) {
-      int orientation = exif_orientation(m->data, m->data_length);
-      if (orientation != orientation_upright) return orientation;
-    }
-  return orientation_upright;
-}
-
-// The scale numerator over 8 for the smallest decoded size that still
-// covers the fitted size (as the libjpeg path chooses it).
-int scale_numerator(int width, int height) {
-  int fw = 0, fh = 0;
-  fit_size(width, height, fw, fh);
-  for (int num = 1; num < 8; ++num) {
-    long long w = (static_cast<long long>(width) * num + 7) / 8;
-    long long h = (static_cast<long long>(height) * num + 7) / 8;
-    if (w >= fw && h >= fh) return num;
-  }
-  return 8;
-}
-
-// Reads the headers between setjmp and the library's calls and takes the
-// layout and tables from them. Returns the offset of the coded data, or 0
-// when the bands cannot decode the file.
-size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, uint8_t* data, size_t size,
-                    decode_report& report) {
-  if (setjmp(failure.back)) return 0;
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 0;
-  if (info.progressive_mode || info.arith_code || info.data_precision != 8) return 0;
-  if (info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0) return 0;
-  if (orientation_in(info) != orientation_upright) return 0;
-  const int n = info.num_components;
-  if (info.comps_in_scan != n) return 0;
-  if (n == 1) {
-    if (info.jpeg_color_space != JCS_GRAYSCALE) return 0;
-  } else if (n == 3) {
-    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) return 0;
-  } else {
-    return 0;
-  }
-  const int scale = scale_numerator(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
-  if (scale > 2) return 0;
-  info.scale_num = static_cast<unsigned>(scale);
-  info.scale_denom = 8;
-  info.out_color_space = n == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_calc_output_dimensions(&info);
-
-  layout& l = shape;
-  l.components = n;
-  l.ycc = n == 3 && info.jpeg_color_space == JCS_YCbCr;
-  l.scale = scale;
-  l.out_width = static_cast<int>(info.output_width);
-  l.out_height = static_cast<int>(info.output_height);
-  if (static_cast<uint64_t>(l.out_width) * static_cast<uint64_t>(l.out_height) * 255 > UINT32_MAX) return 0;
-  l.restart_interval = info.restart_interval;
-  const jpeg_component_info* comp = info.comp_info;
-  if (n == 1) {
-    l.luma_h = l.luma_v = 1;
-    l.mcus_across = static_cast<int>((info.image_width + 7) / 8);
-    l.mcus_down = static_cast<int>((info.image_height + 7) / 8);
-    l.mcu_blocks = 1;
-    l.block_component[0] = 0;
-    l.block_x[0] = l.block_y[0] = 0;
-  } else {
-    l.luma_h = comp[0].h_samp_factor;
-    l.luma_v = comp[0].v_samp_factor;
-    if (l.luma_h < 1 || l.luma_h > 2 || l.luma_v < 1 || l.luma_v > 2) return 0;
-    for (int c = 1; c < 3; ++c)
-      if (comp[c].h_samp_factor != 1 || comp[c].v_samp_factor != 1) return 0;
-    if (!l.ycc && (l.luma_h != 1 || l.luma_v != 1)) return 0;
-    if (info.cur_comp_info[0] != &comp[0] || info.cur_comp_info[1] != &comp[1] ||
-        info.cur_comp_info[2] != &comp[2])
-      return 0;
-    l.mcus_across = static_cast<int>((info.image_width + 8 * l.luma_h - 1) / (8 * l.luma_h));
-    l.mcus_down = static_cast<int>((info.image_height + 8 * l.luma_v - 1) / (8 * l.luma_v));
-    int b = 0;
-    for (int y = 0; y < l.luma_v; ++y)
-      for (int x = 0; x < l.luma_h; ++x, ++b) {
-        l.block_component[b] = 0;
-        l.block_x[b] = x;
-        l.block_y[b] = y;
-      }
-    for (int c = 1; c < 3; ++c, ++b) {
-      l.block_component[b] = c;
-      l.block_x[b] = l.block_y[b] = 0;
-    }
-    l.mcu_blocks = b;
-  }
-  for (int c = 0; c < n; ++c) {
-    const int dc = comp[c].dc_tbl_no, ac = comp[c].ac_tbl_no, q = comp[c].quant_tbl_no;
-    if (dc < 0 || dc > 3 || ac < 0 || ac > 3 || q < 0 || q >= NUM_QUANT_TBLS || !info.quant_tbl_ptrs[q]) return 0;
-    if (!build_huffman(info.dc_huff_tbl_ptrs[dc], l.dc_tables[dc]) ||
-        !build_huffman(info.ac_huff_tbl_ptrs[ac], l.ac_tables[ac]))
-      return 0;
-    l.comps[c].dc = &l.dc_tables[dc];
-    l.comps[c].ac = &l.ac_tables[ac];
-    // One sample of each block for each sample of the first component.
-    component& k = l.comps[c];
-    k.across = c == 0 ? scale : l.luma_h * scale;
-    k.down = c == 0 ? scale : l.luma_v * scale;
-    make_quarter_cosines();
-    for (int i = 0; i < 64; ++i) {
-      const int u = i % 8, v = i / 8;
-      const double step = info.quant_tbl_ptrs[q]->quantval[i];
-      k.quarter_weight[i] = static_cast<float>(step * quarter_cosine[u] * quarter_cosine[v]);
-      for (int cell = 0; cell < 4; ++cell)
-        k.cell_across[i][cell] = cell < k.across ? static_cast<float>(step * cell_cosine(u, cell, k.across)) : 0;
-    }
-    for (int v = 0; v < 8; ++v)
-      for (int cell = 0; cell < 4; ++cell)
-        k.cell_down[v][cell] = cell < k.down ? static_cast<float>(cell_cosine(v, cell, k.down)) : 0;
-  }
-
-  l.phase_free = true;
-  for (int b = 1; b < l.mcu_blocks; ++b) {
-    const component& first = l.comps[l.block_component[0]];
-    const component& other = l.comps[l.block_component[b]];
-    l.phase_free &= first.dc == other.dc && first.ac == other.ac;
-  }
-
-  report.format = "JPEG";
-  report.source_width = static_cast<int>(info.image_width);
-  report.source_height = static_cast<int>(info.image_height);
-  report.orientation = orientation_upright;
-  report.scale_num = static_cast<int>(info.scale_num);
-  report.scale_denom = static_cast<int>(info.scale_denom);
-  report.decoded_width = l.out_width;
-  report.decoded_height = l.out_height;
-  return static_cast<size_t>(info.src->next_input_byte - data);
-}
-
-// Takes the stuffed zero bytes out of the coded data from start on, in
-// place, noting where each restart interval starts; ends at the first
-// other marker. Returns the data's length, or 0 when its restart markers
-// are out of order.
-size_t unstuff(uint8_t* data, size_t start, size_t size) {
-  interval_starts.assign(1, 0);
-  uint8_t* out = data + start;
-  const uint8_t* in = data + start;
-  const uint8_t* end = data + size;
-  uint8_t* const first = out;
-  int next_marker = 0;
-  while (in < end) {
-    const uint8_t* mark = static_cast<const uint8_t*>(std::memchr(in, 0xFF, static_cast<size_t>(end - in)));
-    const uint8_t* run_end = mark ? mark : end;
-    std::memmove(out, in, static_cast<size_t>(run_end - in));
-    out += run_end - in;
-    in = run_end;
-    if (!mark) break;
-    // 0xFF: a stuffed byte, fill bytes, a restart marker, or the end.
-    const uint8_t* p = in + 1;
-    while (p < end && *p == 0xFF) ++p;
-    if (p >= end) break;
-    if (*p == 0x00) {
-      *out++ = 0xFF;
-      in = p + 1;
-    } else if (*p >= 0xD0 && *p <= 0xD7) {
-      if (*p - 0xD0 != next_marker) return 0;
-      next_marker = (next_marker + 1) & 7;
-      interval_starts.push_back(static_cast<uint64_t>(out - first) * 8);
-      in = p + 1;
-    } else {
-      break;
-    }
-  }
-  size_t length = static_cast<size_t>(out - first);
-  std::memset(out, 0, band_padding);
-  return length;
-}
-
 }  // namespace
 
 int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fitted_picture& out,
                          decode_report& report) {
   if (!jpeg_bands_allowed) return bands_unsuitable;
-  jpeg_decompress_struct info;
-  header_failure failure;
-  std::memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = on_header_error;
-  failure.manager.emit_message = on_header_message;
-  size_t start = read_headers(info, failure, data, size, report);
-  jpeg_destroy_decompress(&info);
+  const size_t start = read_jpeg_layout(data, size, shape, report);
   if (start == 0 || start >= size) return bands_unsuitable;
 
-  const size_t length = unstuff(data, start, size);
+  const size_t length = unstuff_coded_data(data, start, size, interval_starts);
   if (length == 0) return bands_unsuitable;
   coded = data + start;
   coded_bits = static_cast<uint64_t>(length) * 8;

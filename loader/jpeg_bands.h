@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "loader/fit.h"
+#include "loader/jpeg_layout.h"
 #include "loader/picture.h"
 
 namespace tov::loader {
@@ -35,8 +36,7 @@ extern bool jpeg_bands_allowed;
 int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fitted_picture& out,
                          decode_report& report);
 
-// Room the decoder needs after the file's bytes: a block's codes read from
-// just before the end of the data reach this far past it.
-inline constexpr size_t band_padding = 512;
+// Room the decoder needs after the file's bytes.
+inline constexpr size_t band_padding = coded_padding;
 
 }  // namespace tov::loader
