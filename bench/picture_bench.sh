@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Picture benchmark: tovload on its own against chafa drawing the same file
 # in 80 x 25 cells, side by side in one run, on photograph-like JPEGs of 2,
-# 12 and 24 megapixels made for the run. Two settings:
+# 12 and 24 megapixels made for the run (and the 12 megapixel one stored
+# as cameras store photographs, chroma at half size each way: 12MPc).
+# Two settings:
 #   stream    output not a terminal: tovload decodes, fits, chooses colours
 #             and fills the planes (no drawing); chafa writes its symbols
 #   terminal  both in an 80 x 25 tmux pane, drawing in true-colour block
@@ -69,22 +71,25 @@ row() {
 }
 
 printf '%-9s %-6s %-11s %11s %9s %7s %15s %13s\n' setting size pixels tovload_ms chafa_ms ratio tovload_peak_KB chafa_peak_KB
-for spec in "2:1732x1155" "12:4000x3000" "24:6000x4000"; do
+for spec in "2:1732x1155" "12:4000x3000" "12c:4000x3000" "24:6000x4000"; do
   mp=${spec%%:*}
   dims=${spec#*:}
   picture="$work/photo$mp.jpg"
   "$top/sample/make_pictures.sh" --photo "${dims%x*}" "${dims#*x}" "$picture"
+  if [ "${mp%c}" != "$mp" ]; then
+    convert "$picture" -sampling-factor 2x2 -quality 92 "$picture"
+  fi
   : >"$work/t" && : >"$work/c"
   for ((i = 0; i < rounds; i++)); do
     measure "$build/tovload" "$picture" >>"$work/t"
     measure chafa -f symbols --size 80x25 "$picture" >>"$work/c"
   done
-  row stream "$dims" "${mp}MP"
+  row stream "$dims" "${mp%c}MP${mp//[0-9]/}"
   : >"$work/t" && : >"$work/c"
   for ((i = 0; i < rounds; i++)); do
     measure_terminal "$build/tovload" "$picture" >>"$work/t"
     measure_terminal chafa -f symbols --size 80x25 "$picture" >>"$work/c"
   done
-  row terminal "$dims" "${mp}MP"
+  row terminal "$dims" "${mp%c}MP${mp//[0-9]/}"
 done
 echo "(median of $rounds rounds each; ratio = tovload / chafa; lower is faster)"

@@ -264,5 +264,49 @@ TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
   }
 }
 
+// A large JPEG with bytes of its coded data changed, in many places and
+// ways, is either decoded in bands or left to libjpeg; the loader shows
+// it or says in one line why not, and nothing is read or written outside
+// the file's bytes (the sanitizer build watches that).
+TEST_F(JpegBandsTest, DamagedFilesAreDecodedOrLeftToLibjpeg) {
+  const std::vector<uint8_t> whole = jpeg_bytes({2600, 1950, 2, 2, false, 0, false, 90, false, false, false});
+  const std::vector<uint8_t> marked = jpeg_bytes({2600, 1950, 1, 1, false, 4, false, 90, false, false, false});
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int banded_count = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<uint8_t> bytes = round % 2 ? marked : whole;
+    // Past the headers (the first 1000 bytes), a few bytes set at random:
+    // 0xFF now and then, which makes markers of what follows.
+    const int changes = 1 + static_cast<int>(next() % 6);
+    for (int i = 0; i < changes; ++i) {
+      size_t at = 1000 + next() % (bytes.size() - 1000);
+      bytes[at] = next() % 4 == 0 ? 0xFF : static_cast<uint8_t>(next());
+    }
+    if (round % 6 == 5) bytes.resize(bytes.size() - next() % (bytes.size() / 2));
+    std::vector<uint8_t> data(bytes);
+    data.resize(bytes.size() + band_padding);
+    picture_fitter fitter;
+    decode_report report;
+    int result = decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report);
+    EXPECT_TRUE(result == bands_ok || result == bands_unsuitable);
+    banded_count += result == bands_ok;
+
+    write_file("damaged.jpg", bytes);
+    char reason[reason_bytes] = "";
+    int loaded = load_picture("damaged.jpg", banded, report, reason);
+    if (loaded != load_ok) {
+      EXPECT_EQ(loaded, load_failed);
+      EXPECT_NE(std::string(reason), "");
+    }
+  }
+  // Most damage leaves codes the bands can still read.
+  EXPECT_GT(banded_count, 0);
+}
+
 }  // namespace
 }  // namespace tov::testing
