@@ -2,14 +2,14 @@
 // the nearest colour looked up in a table over 5 bits a channel filled for
 // the palette as the picture reaches its cells (the error each choice
 // leaves is passed on, so the table's coarseness does not show). The
-// picture is dithered in strips of rows on threads of their own; each strip
+// picture is dithered in strips of rows on the loader's workers; each strip
 // but the first starts a few rows above its own, so that the error it
 // passes on is settled where its rows begin and no seam shows.
 #include "loader/dither.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
+
+#include "loader/workers.h"
 
 namespace tov::loader {
 
@@ -134,20 +134,10 @@ void dither_picture(const fitted_picture& picture, const chosen_palette& palette
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || palette.count <= 0) return;
   lookup_palette = &palette;
-  const int count = std::clamp(h / min_strip_rows, 1, max_strips);
-  // A strip the system gives no thread for is dithered here.
-  std::array<std::thread, max_strips> threads;
-  for (int n = 1; n < count; ++n) {
-    try {
-      threads[n] = std::thread(dither_rows, std::cref(picture), std::cref(palette), std::cref(number),
-                               std::ref(colours), n, h * n / count, h * (n + 1) / count);
-    } catch (const std::system_error&) {
-      dither_rows(picture, palette, number, colours, n, h * n / count, h * (n + 1) / count);
-    }
-  }
-  dither_rows(picture, palette, number, colours, 0, 0, h / count);
-  for (int n = 1; n < count; ++n)
-    if (threads[n].joinable()) threads[n].join();
+  const int count = std::clamp(std::min(h / min_strip_rows, start_workers()), 1, max_strips);
+  run_on_workers(count, [&](int n) {
+    dither_rows(picture, palette, number, colours, n, h * n / count, h * (n + 1) / count);
+  });
 }
 
 }  // namespace tov::loader

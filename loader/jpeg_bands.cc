@@ -10,12 +10,11 @@
 #include <barrier>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "loader/block_means.h"
 #include "loader/jpeg_layout.h"
+#include "loader/workers.h"
 
 namespace tov::loader {
 
@@ -434,30 +433,6 @@ void decode_band(band& b) {
   b.failed = false;
 }
 
-// Runs work(i) for i in 0..count-1, each on a thread of its own (the
-// first on this one), once all the threads are there. Returns false, with
-// no work done, when the system gives no more threads.
-template <typename F>
-bool on_threads(int count, F work) {
-  std::array<std::thread, max_bands> threads;
-  std::atomic<int> state{0};  // 0 waiting, 1 working, 2 given up
-  int started = 1;
-  try {
-    for (; started < count; ++started)
-      threads[started] = std::thread([&state, &work](int i) {
-        state.wait(0);
-        if (state.load() == 1) work(i);
-      }, started);
-  } catch (const std::system_error&) {
-    state.store(2);
-  }
-  if (state.load() == 0) state.store(1);
-  state.notify_all();
-  if (state.load() == 1) work(0);
-  for (int i = 1; i < started; ++i) threads[i].join();
-  return state.load() == 1;
-}
-
 // Ties the bands together where each met the next one's guess: the next
 // band's true start is the guess it met, its block count and DC values
 // those of the band before carried on. Returns false when a band did not
@@ -543,7 +518,7 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
 
   // How many bands: a thread each, each with enough data to be worth it.
   int count = static_cast<int>(std::min<size_t>(length / min_band_bytes, max_bands));
-  count = std::min(count, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  count = std::min(count, start_workers());
   if (interval) count = std::min<int64_t>(count, static_cast<int64_t>(interval_starts.size()));
   if (count < 2) return bands_unsuitable;
 
@@ -571,10 +546,7 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       bands[i].start.block = static_cast<int64_t>(first) * interval * shape.mcu_blocks;
     }
     place_bands(count);
-    if (!on_threads(count, [](int i) { decode_band(bands[i]); })) {
-      fitter.finish();
-      return bands_unsuitable;
-    }
+    run_on_workers(count, [](int i) { decode_band(bands[i]); });
   } else {
     // Each band guesses and meets the next band's guess; when all have
     // met, the bands are tied together and each decodes its own.
@@ -591,7 +563,7 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       if (tied) place_bands(count);
     };
     std::barrier<decltype(tie)> all_met(count, tie);
-    const bool ran = on_threads(count, [count, &all_met, &tied](int i) {
+    run_on_workers(count, [count, &all_met, &tied](int i) {
       band& b = bands[i];
       if (i > 0) {
         record_guess(b);
@@ -611,7 +583,7 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       all_met.arrive_and_wait();
       if (tied) decode_band(b);
     });
-    if (!ran || !tied) {
+    if (!tied) {
       fitter.finish();
       return bands_unsuitable;
     }

@@ -13,6 +13,7 @@
 #include "loader/decode.h"
 #include "loader/exif_orientation.h"
 #include "loader/jpeg_bands.h"
+#include "loader/workers.h"
 
 namespace tov::loader {
 
@@ -169,6 +170,7 @@ constexpr long max_band_file = 64L << 20;
 // whether it did; if not, the file is back at its start for libjpeg.
 bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
   if (!jpeg_bands_allowed) return false;
+  start_workers();  // they get ready while the file is read
   if (fseek(file, 0, SEEK_END) != 0) return false;
   long size = ftell(file);
   rewind(file);

@@ -1,0 +1,23 @@
+// The loader's worker threads: started once, early (while the file is
+// read), and kept waiting between the loader's parallel jobs, so that a
+// job does not wait for threads to be made.
+#pragma once
+
+#include <functional>
+
+namespace tov::loader {
+
+// The most threads that take part in a job, the calling thread included.
+inline constexpr int max_workers = 16;
+
+// Starts the workers, once: as many as there are processors (at most
+// max_workers, the calling thread counted). Returns how many take part in
+// a job, at least 1 (fewer when the system gives no more threads).
+int start_workers();
+
+// Runs work(i) for i in 0..count-1 at once, work(0) on the calling thread
+// and the others on workers, and returns when all have returned. count is
+// at most what start_workers returned.
+void run_on_workers(int count, const std::function<void(int)>& work);
+
+}  // namespace tov::loader
