@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -202,7 +201,8 @@ struct band {
   };
   std::array<guess, guess_blocks> guesses;
   int guess_count;
-  std::atomic<bool> guessed;  // the guesses are recorded
+  std::atomic<bool> guessed;    // the guesses are recorded
+  std::atomic<bool> met_known;  // the meeting with the next band's guess is done
   cursor path;       // the guess's decoding, where it has got to
   int path_block;    // its block within the MCU
   std::array<int32_t, max_mcu_blocks> path_dc;  // its DC differences added up, by block of the MCU
@@ -433,68 +433,70 @@ void decode_band(band& b) {
   b.failed = false;
 }
 
-// Ties the bands together where each met the next one's guess: the next
-// band's true start is the guess it met, its block count and DC values
-// those of the band before carried on. Returns false when a band did not
-// meet the next one's guess.
-bool tie_bands(int count) {
+// Ties bands 0..n+1 together where each met the next one's guess (the
+// next band's true start is the guess it met, its block count and DC
+// values those of the band before carried on) and gives the true starts of
+// band n and of the one after it (when there is one) in start and after.
+// Returns false when a band did not meet the next one's guess.
+bool tie_bands(int count, int n, cursor& start, cursor& after) {
   const int blocks = shape.mcu_blocks;
-  bands[0].start = cursor{};
-  int64_t start_index = 0;  // the band's true start in its own decoding
+  cursor here{};            // the true start of band i
+  int64_t start_index = 0;  // band i's true start in its own decoding
   std::array<int32_t, max_mcu_blocks> start_dc{};  // its guess's DC sums there
-  int shift = 0;  // the true block of the MCU minus the band's own
-  for (int i = 0; i + 1 < count; ++i) {
+  int shift = 0;  // the true block of the MCU minus band i's own
+  start = cursor{};
+  for (int i = 0; i <= n && i + 1 < count; ++i) {
     const band& b = bands[i];
     if (!b.met) return false;
-    band& next = bands[i + 1];
+    const band& next = bands[i + 1];
     const band::guess& g = next.guesses[b.met_index];
-    next.start.pos = g.pos;
-    next.start.block = b.start.block + (b.met_blocks - start_index);
-    next.start.dc = b.start.dc;
+    cursor there{};
+    there.pos = g.pos;
+    there.block = here.block + (b.met_blocks - start_index);
+    there.dc = here.dc;
     for (int k = 0; k < blocks; ++k)
-      next.start.dc[shape.block_component[(k + shift) % blocks]] += b.met_dc[k] - start_dc[k];
+      there.dc[shape.block_component[(k + shift) % blocks]] += b.met_dc[k] - start_dc[k];
     const int true_block = (b.met_block + shift) % blocks;
-    if (next.start.block % blocks != true_block || next.start.block <= b.start.block) return false;
+    if (there.block % blocks != true_block || there.block <= here.block) return false;
     shift = (true_block - g.mcu_block + blocks) % blocks;
     start_index = b.met_index;
     start_dc = g.dc;
+    here = there;
+    if (i + 1 == n) start = here;
+    if (i == n) after = there;
   }
   return true;
 }
 
-// Gives each band its MCU rows (from the first one that starts in it) and
-// its fitted rows kept apart: the two at either end, which the bands next
-// to it may add into too.
-void place_bands(int count) {
+// Gives band i, whose true start is known, its MCU rows (from the first
+// one that starts in it to the first that starts in the next band, whose
+// start is after) and its fitted rows kept apart: the two at either end,
+// which the bands next to it may add into too.
+void place_band(int count, int i, const cursor& after) {
   const int64_t row_blocks = static_cast<int64_t>(shape.mcus_across) * shape.mcu_blocks;
   const int sample_rows = shape.luma_v * shape.scale;
-  for (int i = 0; i < count; ++i) {
-    band& b = bands[i];
-    b.failed = true;
-    b.first_row = (b.start.block + row_blocks - 1) / row_blocks;
-    b.end_row = i + 1 < count ? (bands[i + 1].start.block + row_blocks - 1) / row_blocks : shape.mcus_down;
-    b.end_row = std::min<int64_t>(b.end_row, shape.mcus_down);
-    b.own_row_index.fill(-1);
-    b.top_row = 0;
-    b.bottom_row = -1;
-    if (b.first_row >= b.end_row) continue;
-    int64_t y0 = std::min<int64_t>(b.first_row * sample_rows, shape.out_height - 1);
-    int64_t y1 = std::min<int64_t>(b.end_row * sample_rows, shape.out_height) - 1;
-    const int top = row_target[y0], bottom = row_target[y1] + 1;
-    b.top_row = top;
-    b.bottom_row = bottom;
-    const int rows[shared_rows] = {top, top + 1, bottom - 1, bottom};
-    int kept = 0;
-    for (int r : rows) {
-      bool seen = false;
-      for (int k = 0; k < kept; ++k) seen |= b.own_row_index[k] == r;
-      if (!seen) {
-        b.own_row_index[kept] = r;
-        std::fill(b.own_rows[kept].begin(), b.own_rows[kept].begin() + sum_stride, 0u);
-        uint32_t* shared = sums.data() + static_cast<size_t>(r) * sum_stride;
-        std::fill(shared, shared + sum_stride, 0u);
-        ++kept;
-      }
+  band& b = bands[i];
+  b.first_row = (b.start.block + row_blocks - 1) / row_blocks;
+  b.end_row = i + 1 < count ? (after.block + row_blocks - 1) / row_blocks : shape.mcus_down;
+  b.end_row = std::min<int64_t>(b.end_row, shape.mcus_down);
+  b.own_row_index.fill(-1);
+  b.top_row = 0;
+  b.bottom_row = -1;
+  if (b.first_row >= b.end_row) return;
+  int64_t y0 = std::min<int64_t>(b.first_row * sample_rows, shape.out_height - 1);
+  int64_t y1 = std::min<int64_t>(b.end_row * sample_rows, shape.out_height) - 1;
+  const int top = row_target[y0], bottom = row_target[y1] + 1;
+  b.top_row = top;
+  b.bottom_row = bottom;
+  const int rows[shared_rows] = {top, top + 1, bottom - 1, bottom};
+  int kept = 0;
+  for (int r : rows) {
+    bool seen = false;
+    for (int k = 0; k < kept; ++k) seen |= b.own_row_index[k] == r;
+    if (!seen) {
+      b.own_row_index[kept] = r;
+      std::fill(b.own_rows[kept].begin(), b.own_rows[kept].begin() + sum_stride, 0u);
+      ++kept;
     }
   }
 }
@@ -545,25 +547,21 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       bands[i].start.pos = interval_starts[first];
       bands[i].start.block = static_cast<int64_t>(first) * interval * shape.mcu_blocks;
     }
-    place_bands(count);
-    run_on_workers(count, [](int i) { decode_band(bands[i]); });
+    run_on_workers(count, [count](int i) {
+      place_band(count, i, i + 1 < count ? bands[i + 1].start : bands[i].start);
+      decode_band(bands[i]);
+    });
   } else {
-    // Each band guesses and meets the next band's guess; when all have
-    // met, the bands are tied together and each decodes its own.
+    // Each band guesses and meets the next band's guess; once the bands
+    // before it have met theirs, it is tied to them and decodes its own.
     for (int i = 0; i < count; ++i) {
       bands[i].begin_pos = length * static_cast<uint64_t>(i) / static_cast<uint64_t>(count) * 8;
       bands[i].end_pos = length * static_cast<uint64_t>(i + 1) / static_cast<uint64_t>(count) * 8;
       bands[i].guessed.store(false);
+      bands[i].met_known.store(false);
       bands[i].failed = true;
     }
-    // The last band to meet ties them all, then each decodes its own.
-    bool tied = false;
-    auto tie = [count, &tied]() noexcept {
-      tied = tie_bands(count);
-      if (tied) place_bands(count);
-    };
-    std::barrier<decltype(tie)> all_met(count, tie);
-    run_on_workers(count, [count, &all_met, &tied](int i) {
+    run_on_workers(count, [count](int i) {
       band& b = bands[i];
       if (i > 0) {
         record_guess(b);
@@ -580,13 +578,16 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
         next.guessed.wait(false, std::memory_order_acquire);
         meet_next(b, next);
       }
-      all_met.arrive_and_wait();
-      if (tied) decode_band(b);
+      b.met_known.store(true, std::memory_order_release);
+      b.met_known.notify_all();
+      // The band's start and the next one's are known once every band
+      // before it has met its next.
+      for (int j = 0; j < i; ++j) bands[j].met_known.wait(false, std::memory_order_acquire);
+      cursor after{};
+      if (!tie_bands(count, i, b.start, after)) return;
+      place_band(count, i, after);
+      decode_band(b);
     });
-    if (!tied) {
-      fitter.finish();
-      return bands_unsuitable;
-    }
   }
   for (int i = 0; i < count; ++i)
     if (bands[i].failed) {
@@ -594,6 +595,12 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       return bands_unsuitable;
     }
   // The shared rows: each band's part added up, then written out.
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < shared_rows; ++k)
+      if (bands[i].own_row_index[k] >= 0) {
+        uint32_t* row = sums.data() + static_cast<size_t>(bands[i].own_row_index[k]) * sum_stride;
+        std::fill(row, row + sum_stride, 0u);
+      }
   for (int i = 0; i < count; ++i)
     for (int k = 0; k < shared_rows; ++k)
       if (bands[i].own_row_index[k] >= 0) {
