@@ -616,7 +616,9 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
       written[y] = true;
     }
   fitter.finish();
-  const int mcu_samples = shape.luma_h * shape.luma_v * shape.scale * shape.scale + 2 * shape.scale * shape.scale;
+  // Each band holds one MCU's samples at a time: every component has as
+  // many as the first.
+  const int mcu_samples = shape.luma_h * shape.luma_v * shape.scale * shape.scale * shape.components;
   report.buffer_bytes = static_cast<size_t>(count) * static_cast<size_t>(mcu_samples);
   return bands_ok;
 }

@@ -5,7 +5,8 @@
 // and the guesses are tied together where a thread's decoding meets the
 // next thread's (Huffman codes fall back into step after a few blocks);
 // then every thread decodes its band again from the point now known, and
-// adds its blocks' means into the fitted picture. A file with restart
+// adds its blocks' means into the fitted picture, one MCU at a time (no
+// row of the decoded picture is ever held whole). A file with restart
 // markers is cut at the markers instead. Whatever the bands cannot take
 // (progressive or arithmetic coding, unusual sampling, a turned or broken
 // file) is left to libjpeg.
