@@ -6,7 +6,6 @@ packages=(
   build-essential cmake ninja-build pkg-config   # the build
   googletest libgtest-dev                        # the tests
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
-  libimagequant-dev                              # the 16-colour palette of tovload
   libchafa-dev libglib2.0-dev                    # pictures on the terminal
   tmux                                           # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
