@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/timing.h"
 #include "loader/decode.h"
 #include "loader/machine_output.h"
 #include "loader/planes.h"
@@ -24,19 +25,8 @@ loader::fitted_picture fitted;
 loader::indexed_picture indexed;
 loader::picture_planes planes;
 
-// Milliseconds that f takes.
-template <typename F>
-double time_ms(F f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The median of a set of times.
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::time_ms;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "loader/decode.h"
 #include "loader/machine_output.h"
 #include "loader/planes.h"
@@ -38,19 +39,8 @@ void crt_call(uint8_t ah) {
   machine::int86(0x18, &in, &out);
 }
 
-// Milliseconds that f takes.
-template <typename F>
-double time_ms(F f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The median of a set of times.
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::time_ms;
 
 // Prints text into the machine as the system does, kept off the real output.
 void print(const char* text) {

@@ -1,0 +1,13 @@
+// Timing helpers of the benchmark programs.
+#include "bench/timing.h"
+
+#include <algorithm>
+
+namespace tov::bench {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace tov::bench
