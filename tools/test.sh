@@ -6,6 +6,8 @@
 # can upset; the first failure is still printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests in tmux read Japanese text back from the pane: a UTF-8 locale.
+export LANG="${LANG:-C.UTF-8}"
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build
