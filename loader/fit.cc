@@ -120,4 +120,15 @@ void picture_fitter::finish() {
   out_ = nullptr;
 }
 
+int jpeg_scale_numerator(int width, int height) {
+  int fitted_width = 0, fitted_height = 0;
+  fit_size(width, height, fitted_width, fitted_height);
+  for (int num = 1; num < 8; ++num) {
+    long long w = (static_cast<long long>(width) * num + 7) / 8;
+    long long h = (static_cast<long long>(height) * num + 7) / 8;
+    if (w >= fitted_width && h >= fitted_height) return num;
+  }
+  return 8;
+}
+
 }  // namespace tov::loader

@@ -16,6 +16,10 @@ namespace tov::loader {
 // at least 1 pixel).
 void fit_size(int width, int height, int& fitted_width, int& fitted_height);
 
+// The scale numerator over 8 for the smallest scaled JPEG decoding of a
+// width x height picture that still covers its fitted size.
+int jpeg_scale_numerator(int width, int height);
+
 // Averages decoded rows into a fitted picture.
 class picture_fitter {
  public:

@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "loader/fit.h"
 #include "loader/decode.h"
 #include "loader/exif_orientation.h"
 #include "loader/jpeg_bands.h"
@@ -37,19 +38,6 @@ void on_error(j_common_ptr info) {
 
 // Warnings (a file cut short, say) are not errors: what was decoded stands.
 void on_message(j_common_ptr, int) {}
-
-// The scale numerator over 8 for the smallest decoded size that still
-// covers the fitted size.
-int scale_for(int width, int height) {
-  int fitted_width = 0, fitted_height = 0;
-  fit_size(width, height, fitted_width, fitted_height);
-  for (int num = 1; num < 8; ++num) {
-    long long w = (static_cast<long long>(width) * num + 7) / 8;
-    long long h = (static_cast<long long>(height) * num + 7) / 8;
-    if (w >= fitted_width && h >= fitted_height) return num;
-  }
-  return 8;
-}
 
 // CMYK rows (Adobe's inverted form) to red, green, blue.
 void cmyk_to_rgb(const JSAMPLE* cmyk, uint8_t* rgb, int width, bool inverted) {
@@ -99,7 +87,7 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
   int upright_height = turns ? report.source_width : report.source_height;
   bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  info.scale_num = static_cast<unsigned>(scale_for(upright_width, upright_height));
+  info.scale_num = static_cast<unsigned>(jpeg_scale_numerator(upright_width, upright_height));
   info.scale_denom = 8;
   jpeg_calc_output_dimensions(&info);
   report.scale_num = static_cast<int>(info.scale_num);

@@ -35,19 +35,6 @@ int orientation_in(const jpeg_decompress_struct& info) {
   return orientation_upright;
 }
 
-// The scale numerator over 8 for the smallest decoded size that still
-// covers the fitted size (as the libjpeg path chooses it).
-int scale_numerator(int width, int height) {
-  int fw = 0, fh = 0;
-  fit_size(width, height, fw, fh);
-  for (int num = 1; num < 8; ++num) {
-    long long w = (static_cast<long long>(width) * num + 7) / 8;
-    long long h = (static_cast<long long>(height) * num + 7) / 8;
-    if (w >= fw && h >= fh) return num;
-  }
-  return 8;
-}
-
 // Reads the headers between setjmp and the library's calls and takes the
 // layout and tables from them into l. Returns the offset of the coded data,
 // or 0 when the bands cannot decode the file.
@@ -70,7 +57,7 @@ size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, const
   } else {
     return 0;
   }
-  const int scale = scale_numerator(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+  const int scale = jpeg_scale_numerator(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
   if (scale > 2) return 0;
   info.scale_num = static_cast<unsigned>(scale);
   info.scale_denom = 8;

@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef TOV_BUILD_DIR
-#define TOV_BUILD_DIR "."
-#endif
-#ifndef TOV_SOURCE_DIR
-#define TOV_SOURCE_DIR "."
-#endif
-
 const std::string grid_title =
     "[ CPDIR.P0 ]                     TOV.EXE             Ver 3.00                  .";
 

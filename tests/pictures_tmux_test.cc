@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef TOV_BUILD_DIR
-#define TOV_BUILD_DIR "."
-#endif
-#ifndef TOV_SOURCE_DIR
-#define TOV_SOURCE_DIR "."
-#endif
-
 // Whether the key wait shows with a picture under it.
 bool picture_at_key_wait(const std::string& s) { return has(s, key_wait) && has_blocks(s); }
 
