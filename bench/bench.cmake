@@ -1,16 +1,14 @@
 # The benchmark programs: copy_bench runs the system's file copy on one file
 # for bench/copy_bench.sh.
 add_executable(copy_bench ${CMAKE_SOURCE_DIR}/bench/copy_bench.cc)
-target_link_libraries(copy_bench PRIVATE tov_logic)
+target_link_libraries(copy_bench PRIVATE tov_handling tov_machine)
 
 # picture_draw_bench times the presenter's drawing of a loaded picture for
 # bench/picture_draw_bench.sh.
-if(TARGET tov_loader)
-  add_executable(picture_draw_bench ${CMAKE_SOURCE_DIR}/bench/picture_draw_bench.cc
-    ${CMAKE_SOURCE_DIR}/bench/timing.cc)
-  target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_logic)
-  # loader_stages_bench times each of the loader's stages on one picture.
-  add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc
-    ${CMAKE_SOURCE_DIR}/bench/timing.cc)
-  target_link_libraries(loader_stages_bench PRIVATE tov_loader)
-endif()
+add_executable(picture_draw_bench ${CMAKE_SOURCE_DIR}/bench/picture_draw_bench.cc
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_platform)
+# loader_stages_bench times each of the loader's stages on one picture.
+add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_link_libraries(loader_stages_bench PRIVATE tov_loader)

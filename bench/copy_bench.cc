@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "handling/copy_file.h"
-#include "machine/host.h"
+#include "machine/machine_start.h"
 
 // Copies argv[1] to argv[2]; the progress line goes to standard output.
 int main(int argc, char** argv) {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench/timing.h"
-#include "loader/decode.h"
+#include "loader/colours/planes.h"
+#include "loader/colours/quantise.h"
+#include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "loader/planes.h"
-#include "loader/quantise.h"
-#include "machine/host.h"
+#include "machine/machine_start.h"
 
 namespace {
 

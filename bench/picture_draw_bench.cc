@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "bench/timing.h"
-#include "loader/decode.h"
+#include "loader/colours/planes.h"
+#include "loader/colours/quantise.h"
+#include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "loader/planes.h"
-#include "loader/quantise.h"
 #include "machine/cpu.h"
-#include "machine/host.h"
-#include "machine/picture_choice.h"
-#include "machine/picture_pixels.h"
-#include "machine/presenter.h"
+#include "machine/machine_start.h"
+#include "machine/present/method_detection.h"
+#include "machine/present/picture_methods.h"
+#include "machine/present/picture_pixels.h"
+#include "machine/present/presenter.h"
 
 namespace {
 

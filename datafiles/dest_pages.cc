@@ -1,15 +1,15 @@
 // Destination pages: loading a page file "CPDIR.P?" into the page buffer,
-// switching pages, saving the page, and creating the directories that the
-// destination lines name.
+// saving the page, and creating the directories that the destination lines
+// name.
 #include "datafiles/dest_pages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/shared_values.h"
 #include "platform/dos_files.h"
-#include "screens/page_editor.h"
+#include "shared/shared_values.h"
+#include "shared/text_bytes.h"
 
 namespace tov {
 
@@ -17,12 +17,6 @@ namespace {
 
 constexpr int piece_chars = dest_line_bytes - 1;  // pieces of at most 80 characters
 constexpr int16_t error_access_denied = 5;        // what creating an existing directory gives
-
-// True for a byte that starts a two-byte Shift-JIS character.
-constexpr bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// True for a path separator: "\" as on DOS, and "/" as users of this host write it.
-constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The path base_dir + name; false when it does not fit (then no file is opened).
 bool page_path(const char* name, char (&path)[82]) {
@@ -92,7 +86,7 @@ void make_path(const char* path) {
   char directory[dest_line_bytes];
   bool first_seen = false;
   for (size_t k = 0; path[k] != '\0'; ++k) {
-    if (is_lead_byte(static_cast<unsigned char>(path[k]))) {
+    if (is_lead_byte(path[k])) {
       if (path[k + 1] == '\0') break;
       ++k;
       continue;
@@ -112,19 +106,6 @@ void make_path(const char* path) {
 
 // The file dialog's P command: the character after the P names the page to
 // load; E or e opens the page editor instead.
-int switch_page(const char* command, int pos, dest_line* page) {
-  const char which = command[pos] != '\0' ? command[pos + 1] : '\0';
-  if (which == 'E' || which == 'e') {
-    page_editor(page);
-    return 0;
-  }
-  char name[sizeof dest_name] = "CPDIR.P";  // "CPDIR.P" alone when the P ends the text
-  if (which != '\0') std::snprintf(name, sizeof name, "CPDIR.P%c", which);
-  if (load_page(name, page) != 0) return 1;
-  make_page_dirs(page);
-  return 0;
-}
-
 // Writes the page whole through a temporary file that replaces the old
 // file only when complete; ends the run when the page cannot be saved (the
 // old file then stays as it was).

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "platform/dos_files.h"
 
 namespace tov {

@@ -4,19 +4,9 @@
 
 #include <cstdint>
 
+#include "shared/gload_entry.h"
+
 namespace tov {
-
-// One record of the viewer table.
-struct gload_entry {
-  char D[81];    // path of the viewer program, at most 80 characters
-  char O1[10];   // first option, at most 9 characters; may be empty
-  char O2[10];   // second option, at most 9 characters; may be empty
-  char type[4];  // extension served, at most 3 characters, without the dot
-};
-static_assert(sizeof(gload_entry) == 105);
-
-inline constexpr int viewer_table_records = 20;
-inline constexpr int viewer_table_bytes = 2100;
 
 // Reads base_dir + "gload.dat" into table and sets viewer_count. Ends the
 // run (exit code 1) when the file cannot be opened or holds too many lines.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "platform/dos_files.h"
 #include "platform/segments.h"
 

@@ -1,5 +1,5 @@
-// The run driver: the argument check, the start-up in its fixed order, the
-// continuous run over the catalogue, and the normal end of the run.
+// The run driver: the argument check, the start-up in its fixed order, and
+// the continuous run over the catalogue (or the selection grid's run).
 #include "driver/run.h"
 
 #include <cstdio>
@@ -10,12 +10,14 @@
 #include "datafiles/settings_file.h"
 #include "datafiles/viewer_table.h"
 #include "driver/catalogue.h"
-#include "driver/shared_values.h"
+#include "driver/selection_grid.h"
 #include "handling/file_dialog.h"
 #include "platform/command_line.h"
 #include "platform/graphics.h"
-#include "screens/selection_grid.h"
 #include "screens/settings_screen.h"
+#include "shared/end_run.h"
+#include "shared/shared_values.h"
+#include "shared/text_bytes.h"
 
 namespace tov {
 
@@ -30,21 +32,6 @@ void print_usage() {
   std::printf("\t\t TOV.exe [DIR]\n\n");
   std::printf("\t\t DIR : GLOAD.dat CPDIR.p?のある");
   std::printf("ディレクトリを指定して下さい。\n");
-}
-
-// True for a path separator: "\" as on DOS, and "/" as users of this host write it.
-constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// True when the last character of a non-empty text is a separator. A
-// two-byte character is stepped over whole, so its second byte does not count.
-bool ends_with_separator(const char* text) {
-  bool last_is_separator = false;
-  for (size_t k = 0; text[k] != '\0'; ++k) {
-    const auto c = static_cast<unsigned char>(text[k]);
-    last_is_separator = is_separator(text[k]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && text[k + 1] != '\0') ++k;
-  }
-  return last_is_separator;
 }
 
 // Copies the argument, turned into Shift-JIS text, into base_dir with a
@@ -122,14 +109,6 @@ int tov_main(int argc, char** argv) {
   std::free(page);
   std::printf("\033[>5l");
   end_run();
-}
-
-// Clears the text, prints the farewell, shows the cursor and exits with 0.
-void end_run() {
-  clear_screen(0);
-  std::printf("\t\t ごくろうさまでした。\n");
-  std::printf("\033[>5l");
-  std::exit(0);
 }
 
 }  // namespace tov

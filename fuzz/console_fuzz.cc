@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "machine/console_driver.h"
-#include "machine/display_state.h"
-#include "machine/text_memory.h"
+#include "machine/dos/console_driver.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/text_memory.h"
 
 namespace {
 

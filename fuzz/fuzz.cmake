@@ -18,11 +18,13 @@ set(TOV_FUZZ_WARNINGS -Wno-unused-const-variable)
 
 # clang accepts no execution character set but UTF-8, so in this build the
 # logic's texts stay UTF-8; the readers under test do not depend on them.
-get_target_property(tov_logic_options tov_logic COMPILE_OPTIONS)
-list(REMOVE_ITEM tov_logic_options -fexec-charset=CP932)
-set_target_properties(tov_logic PROPERTIES COMPILE_OPTIONS "${tov_logic_options}")
-
-foreach(library tov_machine tov_platform tov_logic)
+get_property(tov_layer_libraries GLOBAL PROPERTY TOV_LAYER_LIBRARIES)
+foreach(library ${tov_layer_libraries})
+  get_target_property(options ${library} COMPILE_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options -fexec-charset=CP932)
+    set_target_properties(${library} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
   target_compile_options(${library} PRIVATE ${TOV_FUZZ_FLAGS} ${TOV_FUZZ_WARNINGS})
 endforeach()
 
@@ -34,7 +36,7 @@ foreach(source ${TOV_FUZZ_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE tov_logic)
+  target_link_libraries(${name} PRIVATE tov_driver tov_machine)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers ${name})
 endforeach()

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/shared_values.h"
-#include "machine/host.h"
+#include "machine/machine_start.h"
+#include "shared/shared_values.h"
 
 namespace tov::fuzzing {
 

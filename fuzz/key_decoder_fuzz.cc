@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "machine/key_decoder.h"
-#include "machine/keyboard.h"
+#include "machine/host/key_decoder.h"
+#include "machine/host/terminal_input.h"
+#include "machine/pc98/key_queue.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "datafiles/dest_pages.h"
-#include "driver/shared_values.h"
 #include "fuzz/fuzz_support.h"
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
+#include "shared/shared_values.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "datafiles/settings_file.h"
-#include "driver/shared_values.h"
 #include "fuzz/fuzz_support.h"
+#include "shared/shared_values.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "datafiles/viewer_table.h"
-#include "driver/shared_values.h"
 #include "fuzz/fuzz_support.h"
+#include "shared/shared_values.h"
 
 namespace {
 

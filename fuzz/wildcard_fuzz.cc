@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "machine/codepage.h"
-#include "machine/dos_wildcard.h"
+#include "machine/dos/dos_wildcard.h"
+#include "machine/host/codepage.h"
+#include "machine/pc98/sjis.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 

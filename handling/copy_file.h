@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/catalogue.h"
+#include "shared/file_entry.h"
 
 namespace tov {
 

@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datafiles/dest_pages.h"
-#include "driver/run.h"
-#include "driver/shared_values.h"
 #include "handling/copy_file.h"
+#include "handling/page_switch.h"
 #include "handling/viewer_launch.h"
 #include "platform/dos_files.h"
 #include "platform/graphics.h"
@@ -18,6 +16,8 @@
 #include "screens/line_input.h"
 #include "screens/settings_screen.h"
 #include "screens/title_bar.h"
+#include "shared/end_run.h"
+#include "shared/shared_values.h"
 
 namespace tov {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "datafiles/dest_pages.h"
-#include "datafiles/viewer_table.h"
-#include "driver/catalogue.h"
+#include "shared/dest_line.h"
+#include "shared/file_entry.h"
+#include "shared/gload_entry.h"
 
 namespace tov {
 

@@ -3,7 +3,7 @@
 // switched on through the BIOS.
 #pragma once
 
-#include "loader/picture.h"
+#include "loader/picture/picture.h"
 
 namespace tov::loader {
 

@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "loader/decode.h"
+#include "loader/colours/planes.h"
+#include "loader/colours/quantise.h"
+#include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "loader/planes.h"
-#include "loader/quantise.h"
-#include "machine/display_state.h"
-#include "machine/host.h"
-#include "machine/keyboard.h"
+#include "machine/host/display_sharing.h"
+#include "machine/host/terminal_input.h"
+#include "machine/machine_start.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/key_queue.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
-#include "machine/devices.h"
-#include "machine/display_state.h"
+#include "machine/dos/dos_calls.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/pc98_devices.h"
 
 namespace tov::machine {
 
@@ -37,7 +38,7 @@ int intdosx(const regs* in, regs* out, const seg_regs* seg, const void* ds_dx) {
   std::fflush(stdout);
   *out = *in;
   out->x.cflag = 0;
-  if (in->h.ah == 0x08 || in->h.ah == 0x42) return keyboard_dos(in, out);
+  if (in->h.ah == 0x08 || in->h.ah == 0x42) return dos_input_service(in, out);
   return dos_file_service(in, out, seg, ds_dx);
 }
 

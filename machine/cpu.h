@@ -6,32 +6,9 @@
 
 #include <cstdint>
 
+#include "machine/pc98/registers.h"
+
 namespace tov::machine {
-
-// The six general registers as 16-bit words, and the carry flag on return.
-struct word_regs {
-  uint16_t ax, bx, cx, dx, si, di;
-  uint16_t cflag;  // 1 when the call returned with the carry set
-};
-
-// The same registers addressed as bytes (little-endian: AL before AH).
-struct byte_regs {
-  uint8_t al, ah, bl, bh, cl, ch, dl, dh;
-};
-
-// One register block, addressable both ways.
-union regs {
-  word_regs x;
-  byte_regs h;
-};
-
-// The segment registers.
-struct seg_regs {
-  uint16_t es, cs, ss, ds;
-};
-
-// The value every segment register holds: the system's one data segment.
-inline constexpr uint16_t data_segment = 0x1000;
 
 // Reads the current segment registers.
 void segread(seg_regs* seg);

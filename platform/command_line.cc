@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "machine/codepage.h"
+#include "machine/host/codepage.h"
 
 namespace tov {
 

@@ -3,7 +3,7 @@
 #include "platform/dos_files.h"
 
 #include "machine/cpu.h"
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
 #include "platform/register_blocks.h"
 
 namespace tov {
@@ -62,14 +62,10 @@ int16_t find_next() {
 
 std::FILE* open_file(const char* path, const char* mode) { return machine::open_dos_file(path, mode); }
 
-int16_t close_committed(std::FILE* file) {
-  return static_cast<int16_t>(machine::commit_and_close(file));
-}
+int16_t close_committed(std::FILE* file) { return static_cast<int16_t>(machine::close_committed(file)); }
 
-std::FILE* open_rewrite(const char* path) { return machine::open_replacement(path); }
+std::FILE* open_rewrite(const char* path) { return machine::open_rewrite(path); }
 
-int16_t finish_rewrite(std::FILE* file) {
-  return static_cast<int16_t>(machine::commit_replacement(file));
-}
+int16_t finish_rewrite(std::FILE* file) { return static_cast<int16_t>(machine::finish_rewrite(file)); }
 
 }  // namespace tov

@@ -5,24 +5,26 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/dos/dos_records.h"
+
 namespace tov {
 
-// Attribute bits.
-inline constexpr int16_t attr_read_only = 0x01;
-inline constexpr int16_t attr_hidden = 0x02;
-inline constexpr int16_t attr_system = 0x04;
-inline constexpr int16_t attr_volume = 0x08;
-inline constexpr int16_t attr_directory = 0x10;
-inline constexpr int16_t attr_archive = 0x20;
+// Attribute bits, as the attribute word holds them.
+inline constexpr int16_t attr_read_only = machine::dos_attr_read_only;
+inline constexpr int16_t attr_hidden = machine::dos_attr_hidden;
+inline constexpr int16_t attr_system = machine::dos_attr_system;
+inline constexpr int16_t attr_volume = machine::dos_attr_volume;
+inline constexpr int16_t attr_directory = machine::dos_attr_directory;
+inline constexpr int16_t attr_archive = machine::dos_attr_archive;
 
-// Layout of find_buffer.
-inline constexpr int find_state_offset = 0;   // 21 bytes of search state
-inline constexpr int find_attr_offset = 21;   // attribute byte
-inline constexpr int find_time_offset = 22;   // packed time
-inline constexpr int find_date_offset = 24;   // packed date
-inline constexpr int find_size_offset = 26;   // size, little-endian
-inline constexpr int find_name_offset = 30;   // 13 bytes: name, NUL-terminated
-inline constexpr int find_buffer_size = 64;   // what the catalogue reserves
+// Layout of find_buffer (machine/dos/dos_records.h).
+using machine::find_attr_offset;
+using machine::find_buffer_size;
+using machine::find_date_offset;
+using machine::find_name_offset;
+using machine::find_size_offset;
+using machine::find_state_offset;
+using machine::find_time_offset;
 
 // Returns the attribute word, or -1 when it cannot be read.
 int16_t get_file_attr(const char* path);

@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "machine/cpu.h"
-#include "machine/stdin_stream.h"
+#include "machine/dos/stdin_stream.h"
 #include "platform/register_blocks.h"
+#include "platform/scan_codes.h"
 
 namespace tov {
 
@@ -19,8 +20,8 @@ struct mapped_key {
 };
 
 constexpr mapped_key mapped_keys[] = {
-    {0x3A, KEY_UP},  {0x3B, KEY_LEFT}, {0x3C, KEY_RIGHT}, {0x3D, KEY_DOWN},
-    {0x38, KEY_INS}, {0x39, KEY_DEL},  {0x0E, KEY_BS},    {0x3F, KEY_HELP},
+    {scan::up, KEY_UP},   {scan::left, KEY_LEFT}, {scan::right, KEY_RIGHT}, {scan::down, KEY_DOWN},
+    {scan::ins, KEY_INS}, {scan::del, KEY_DEL},   {scan::bs, KEY_BS},       {scan::help, KEY_HELP},
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Starting a program and waiting for it.
 #include "platform/program_start.h"
 
-#include "machine/program_start.h"
+#include "machine/dos/program_start.h"
 
 namespace tov {
 

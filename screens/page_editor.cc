@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/shared_values.h"
+#include "datafiles/dest_pages.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screens/line_input.h"
 #include "screens/title_bar.h"
+#include "shared/shared_values.h"
+#include "shared/text_bytes.h"
 
 namespace tov {
 
@@ -150,32 +152,6 @@ void exchange_lines(dest_line* page) {
 
 // True for the bytes removed from a typed directory name.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// True for a path separator; users of this host write "/" as well.
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// True for the first byte of a two-byte Shift-JIS character.
-bool is_lead_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// True when the name's last character is a separator. The name is walked
-// character by character, so the second byte of a two-byte character (such
-// as that of "表", 5Ch) is not taken for a final "\".
-bool ends_with_separator(const char* name) {
-  bool last_is_separator = false;
-  for (std::size_t k = 0; name[k] != '\0'; ++k) {
-    last_is_separator = false;
-    if (is_lead_byte(name[k])) {
-      if (name[k + 1] == '\0') break;
-      ++k;
-      continue;
-    }
-    last_is_separator = is_separator(name[k]);
-  }
-  return last_is_separator;
-}
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // current page, which is saved when the editor is left.
 #pragma once
 
-#include "datafiles/dest_pages.h"
+#include "shared/dest_line.h"
 
 namespace tov {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screens/line_input.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"

@@ -10,7 +10,7 @@
 
 #include "datafiles/viewer_table.h"
 #include "driver/catalogue.h"
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exit_capture.h"
 #include "tests/support/machine_fixture.h"

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "machine/codepage.h"
+#include "machine/host/codepage.h"
+#include "machine/pc98/sjis.h"
 #include "tests/support/cp932.h"
 
 namespace tov::machine {

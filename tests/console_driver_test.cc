@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/display_state.h"
+#include "machine/pc98/display_state.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

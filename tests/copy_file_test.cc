@@ -9,10 +9,11 @@
 #include <new>
 #include <string>
 
-#include "driver/shared_values.h"
-#include "machine/file_layer.h"
-#include "machine/host.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
+#include "machine/machine_start.h"
 #include "platform/keyboard.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

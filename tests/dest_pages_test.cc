@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "datafiles/dest_pages.h"
-#include "driver/shared_values.h"
-#include "machine/file_layer.h"
+#include "handling/page_switch.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
-#include "tests/support/exit_capture.h"
 #include "tests/support/data_dir_fixture.h"
+#include "tests/support/exit_capture.h"
 
 namespace tov {
 namespace {

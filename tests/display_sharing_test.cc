@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/display_state.h"
+#include "machine/host/display_sharing.h"
+#include "machine/pc98/display_state.h"
 #include "tests/support/run_program.h"
 
 #ifndef TOV_DISPLAY_CHILD

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "machine/cpu.h"
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
 #include "platform/dos_files.h"
 #include "platform/register_blocks.h"
 #include "tests/support/cp932.h"

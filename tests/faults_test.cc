@@ -17,9 +17,10 @@
 
 #include "datafiles/dest_pages.h"
 #include "datafiles/settings_file.h"
-#include "driver/shared_values.h"
 #include "handling/file_dialog.h"
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
+#include "shared/shared_values.h"
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exit_capture.h"

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/shared_values.h"
-#include "machine/display_state.h"
-#include "machine/file_layer.h"
-#include "machine/host.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
+#include "machine/machine_start.h"
+#include "machine/pc98/display_state.h"
 #include "platform/graphics.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
 #include "platform/dos_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "machine/cpu.h"
-#include "machine/display_state.h"
-#include "machine/graphics_hardware.h"
-#include "machine/host.h"
+#include "machine/machine_start.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/graphics_hardware.h"
 #include "platform/graphics.h"
 #include "tests/support/machine_fixture.h"
 

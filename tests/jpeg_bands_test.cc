@@ -13,8 +13,8 @@
 
 #include <jpeglib.h>
 
-#include "loader/decode.h"
-#include "loader/jpeg_bands.h"
+#include "loader/decoders/decode.h"
+#include "loader/jpeg_bands/jpeg_bands.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov::testing {

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/key_decoder.h"
-#include "machine/keyboard.h"
+#include "machine/host/key_decoder.h"
+#include "machine/host/terminal_input.h"
+#include "machine/pc98/key_queue.h"
 
 namespace tov::machine {
 namespace {

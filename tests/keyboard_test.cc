@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-#include "machine/keyboard.h"
+#include "machine/host/terminal_input.h"
 #include "platform/keyboard.h"
 #include "tests/support/cp932.h"
 #include "tests/support/escaped.h"

@@ -14,12 +14,13 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "loader/decode.h"
+#include "loader/colours/planes.h"
+#include "loader/colours/quantise.h"
+#include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "loader/planes.h"
-#include "loader/quantise.h"
-#include "machine/display_state.h"
-#include "machine/graphics_hardware.h"
+#include "machine/host/display_sharing.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/graphics_hardware.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 

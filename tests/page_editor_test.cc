@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/shared_values.h"
-#include "machine/host.h"
-#include "screens/title_bar.h"
+#include "machine/machine_start.h"
 #include "platform/graphics.h"
+#include "screens/title_bar.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "machine/cpu.h"
-#include "machine/display_state.h"
-#include "machine/picture_choice.h"
-#include "machine/presenter.h"
+#include "machine/pc98/display_state.h"
+#include "machine/present/method_detection.h"
+#include "machine/present/picture_methods.h"
+#include "machine/present/presenter.h"
 #include "platform/graphics.h"
 #include "tests/support/machine_fixture.h"
 

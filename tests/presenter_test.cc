@@ -1,7 +1,7 @@
 // The presenter: the bytes that bring a terminal from what it shows to what
 // the machine's text layer shows. Only changed cells are drawn; colours,
 // reverse video and wide glyphs as a UTF-8 terminal needs them.
-#include "machine/presenter.h"
+#include "machine/present/presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "machine/display_state.h"
-#include "machine/picture_layer.h"
+#include "machine/pc98/display_state.h"
+#include "machine/present/picture_layer.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

@@ -4,7 +4,7 @@
 // it happens in a child process that ends when the run ends (or when the
 // scripted keys run out); the child leaves its printed bytes, text memory
 // and catalogue states in files that the test then reads.
-#include "screens/selection_grid.h"
+#include "driver/selection_grid.h"
 
 #include <sys/stat.h>
 
@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/shared_values.h"
-#include "machine/display_state.h"
-#include "machine/host.h"
-#include "machine/text_memory.h"
+#include "machine/machine_start.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/text_memory.h"
+#include "machine/present/screen_text.h"
 #include "platform/graphics.h"
 #include "screens/title_bar.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "datafiles/settings_file.h"
-#include "driver/shared_values.h"
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/data_dir_fixture.h"
 

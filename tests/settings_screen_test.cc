@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/shared_values.h"
-#include "screens/title_bar.h"
 #include "platform/graphics.h"
+#include "screens/title_bar.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

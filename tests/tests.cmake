@@ -8,7 +8,7 @@ add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp932.cc
   PROPERTIES COMPILE_OPTIONS -fexec-charset=CP932)
 target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tov_test_support PUBLIC tov_logic GTest::gtest)
+target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest)
 target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 
 file(GLOB TOV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cc)
@@ -20,7 +20,7 @@ foreach(source ${TOV_TEST_SOURCES})
     TOV_BINARY="$<TARGET_FILE:tov>"
     TOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TOV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  add_dependencies(${name} tov)
+  add_dependencies(${name} tov tovload)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/tools/tools.cmake)

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/shared_values.h"
-#include "machine/display_state.h"
-#include "platform/keyboard.h"
+#include "machine/pc98/display_state.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 

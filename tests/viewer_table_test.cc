@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "datafiles/viewer_table.h"
-#include "driver/shared_values.h"
+#include "shared/shared_values.h"
 #include "tests/support/cp932.h"
-#include "tests/support/exit_capture.h"
 #include "tests/support/data_dir_fixture.h"
+#include "tests/support/exit_capture.h"
 
 namespace tov {
 namespace {

@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-#include "driver/shared_values.h"
-#include "machine/file_layer.h"
+#include "machine/dos/dos_streams.h"
+#include "machine/host/fault_injection.h"
+#include "shared/shared_values.h"
 
 namespace tov::testing {
 

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/host.h"
-#include "machine/text_memory.h"
+#include "machine/machine_start.h"
+#include "machine/pc98/text_memory.h"
+#include "machine/present/screen_text.h"
 
 namespace tov::testing {
 

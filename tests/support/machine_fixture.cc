@@ -10,9 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/shared_values.h"
-#include "machine/display_state.h"
-#include "machine/text_memory.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/text_memory.h"
+#include "machine/present/screen_text.h"
+#include "shared/shared_values.h"
 
 namespace tov::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/host.h"
+#include "machine/machine_start.h"
 
 namespace tov::testing {
 

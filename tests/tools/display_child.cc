@@ -7,8 +7,9 @@
 
 #include <cstdio>
 
-#include "machine/display_state.h"
-#include "machine/host.h"
+#include "machine/host/display_sharing.h"
+#include "machine/machine_start.h"
+#include "machine/pc98/display_state.h"
 
 int main() {
   if (tov::machine::start_machine() != 0) return 1;

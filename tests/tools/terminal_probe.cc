@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/host.h"
-#include "machine/program_start.h"
+#include "machine/dos/program_start.h"
+#include "machine/machine_start.h"
 #include "platform/keyboard.h"
 
 int main(int argc, char** argv) {

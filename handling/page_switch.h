@@ -1,0 +1,12 @@
+// The file dialog's P command: another destination page, or the page editor.
+#pragma once
+
+#include "shared/dest_line.h"
+
+namespace tov {
+
+// The character after the P at pos selects the page; E or e opens the page
+// editor. Returns 0, or 1 when the load failed.
+int switch_page(const char* command, int pos, dest_line* page);
+
+}  // namespace tov

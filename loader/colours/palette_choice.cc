@@ -1,0 +1,231 @@
+// Palette choice: a histogram of 5 bits a channel, median cut over its
+// filled cells, a few rounds of moving each colour to the mean of its
+// nearest cells, then the same with the colours held on 4-bit levels.
+#include "loader/colours/palette_choice.h"
+
+#include <algorithm>
+
+namespace tov::loader {
+
+namespace {
+
+// Histogram cells: 5 bits of red, green, blue.
+constexpr int cell_bits = 5;
+constexpr int cell_count = 1 << (3 * cell_bits);
+
+// One histogram cell: how many pixels fell in it and the sums of their
+// channels, so that its colour is their mean and not the cell's middle.
+struct cell {
+  uint32_t count;
+  uint32_t r, g, b;
+};
+
+// A filled cell as a weighted colour.
+struct point {
+  float c[3];   // red, green, blue, 0..255
+  float weight;  // pixels
+};
+
+// A box of points (a range of the point table) in the median cut.
+struct box {
+  int begin, end;
+  float error;  // weighted squared spread of its points
+  int axis;     // channel of the largest spread
+};
+
+// Rounds of moving the colours freely, then on 4-bit levels. Few: a
+// palette moved all the way to the pixels' means keeps away from the
+// picture's extremes, which dithering needs to reach them.
+constexpr int free_rounds = 2;
+constexpr int level_rounds = 2;
+
+constexpr float channel_weight[3] = {weight_red, weight_green, weight_blue};
+
+// Pictures of more pixels than this are counted at a quarter of them.
+constexpr int sampled_above = screen_pixels / 2;
+
+// The histogram and its points, held between pictures.
+std::array<cell, cell_count> cells;
+std::array<point, cell_count> points;
+std::array<int, cell_count> nearest;  // centre of each point
+
+// Weighted squared distance of a point's colour from a centre.
+float distance(const float* a, const float* b) {
+  float dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+  return channel_weight[0] * dr * dr + channel_weight[1] * dg * dg + channel_weight[2] * db * db;
+}
+
+// Fills in a box's spread and the channel to split it along.
+void measure(box& b) {
+  double w = 0, sum[3] = {0, 0, 0}, sq[3] = {0, 0, 0};
+  for (int i = b.begin; i < b.end; ++i) {
+    const point& p = points[i];
+    w += p.weight;
+    for (int c = 0; c < 3; ++c) {
+      sum[c] += p.weight * p.c[c];
+      sq[c] += p.weight * p.c[c] * p.c[c];
+    }
+  }
+  b.error = 0;
+  b.axis = 0;
+  float best = -1;
+  for (int c = 0; c < 3; ++c) {
+    double spread = (sq[c] - sum[c] * sum[c] / w) * channel_weight[c];
+    if (spread < 0) spread = 0;
+    b.error += static_cast<float>(spread);
+    if (spread > best) {
+      best = static_cast<float>(spread);
+      b.axis = c;
+    }
+  }
+  if (b.end - b.begin < 2) b.error = 0;
+}
+
+// The weighted mean colour of a range of points.
+void mean_of(int begin, int end, float* out) {
+  double w = 0, sum[3] = {0, 0, 0};
+  for (int i = begin; i < end; ++i) {
+    w += points[i].weight;
+    for (int c = 0; c < 3; ++c) sum[c] += points[i].weight * points[i].c[c];
+  }
+  for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(sum[c] / w);
+}
+
+// Splits the point table into at most wanted boxes, the box of the largest
+// spread first, each at the weighted median of its widest channel; the
+// centres are the boxes' means.
+int median_cut(int point_count, int wanted, float (*centres)[3]) {
+  std::array<box, max_colours> boxes;
+  int count = 1;
+  boxes[0] = box{0, point_count, 0, 0};
+  measure(boxes[0]);
+  while (count < wanted) {
+    int pick = 0;
+    for (int i = 1; i < count; ++i)
+      if (boxes[i].error > boxes[pick].error) pick = i;
+    box& b = boxes[pick];
+    if (b.error <= 0) break;
+    const int axis = b.axis;
+    std::sort(points.begin() + b.begin, points.begin() + b.end,
+              [axis](const point& x, const point& y) { return x.c[axis] < y.c[axis]; });
+    double total = 0;
+    for (int i = b.begin; i < b.end; ++i) total += points[i].weight;
+    double half = 0;
+    int split = b.begin + 1;
+    for (int i = b.begin; i < b.end - 1; ++i) {
+      half += points[i].weight;
+      split = i + 1;
+      if (half * 2 >= total) break;
+    }
+    boxes[count] = box{split, b.end, 0, 0};
+    b.end = split;
+    measure(b);
+    measure(boxes[count]);
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) mean_of(boxes[i].begin, boxes[i].end, centres[i]);
+  return count;
+}
+
+// One round of moving the centres from first on to the weighted mean of
+// the points nearest to them; a centre that no point is nearest to moves
+// to the point farthest from its own centre. Returns whether any point
+// changed its centre.
+bool refine(int point_count, int centre_count, int first, float (*centres)[3], bool snap) {
+  bool changed = false;
+  double sum[max_colours][4] = {};
+  float worst = -1;
+  int worst_point = 0;
+  for (int i = 0; i < point_count; ++i) {
+    const point& p = points[i];
+    int best = 0;
+    float best_distance = distance(p.c, centres[0]);
+    for (int k = 1; k < centre_count; ++k) {
+      float d = distance(p.c, centres[k]);
+      if (d < best_distance) {
+        best_distance = d;
+        best = k;
+      }
+    }
+    if (nearest[i] != best) changed = true;
+    nearest[i] = best;
+    for (int c = 0; c < 3; ++c) sum[best][c] += p.weight * p.c[c];
+    sum[best][3] += p.weight;
+    if (best_distance * p.weight > worst) {
+      worst = best_distance * p.weight;
+      worst_point = i;
+    }
+  }
+  for (int k = first; k < centre_count; ++k) {
+    float* centre = centres[k];
+    if (sum[k][3] > 0) {
+      for (int c = 0; c < 3; ++c) centre[c] = static_cast<float>(sum[k][c] / sum[k][3]);
+    } else {
+      for (int c = 0; c < 3; ++c) centre[c] = points[worst_point].c[c];
+      changed = true;
+    }
+    if (snap)
+      for (int c = 0; c < 3; ++c) centre[c] = static_cast<float>(std::clamp(static_cast<int>(centre[c] / 17 + 0.5f), 0, 15) * 17);
+  }
+  return changed;
+}
+
+}  // namespace
+
+int choose_palette(const fitted_picture& picture, int colour_limit, bool keep_black, chosen_palette& out) {
+  out.count = 0;
+  colour_limit = std::clamp(colour_limit, 1, max_colours);
+  cells.fill(cell{0, 0, 0, 0});
+  // A large picture is counted at every fourth pixel of each row, a
+  // column further on each row, so that every row and every column has its
+  // part in the count.
+  const int step = picture.width * picture.height > sampled_above ? 4 : 1;
+  for (int y = 0; y < picture.height; ++y) {
+    const int first = step > 1 ? y % step : 0;
+    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left + first) * 3;
+    for (int x = first; x < picture.width; x += step, p += 3 * step) {
+      cell& c = cells[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
+      ++c.count;
+      c.r += p[0];
+      c.g += p[1];
+      c.b += p[2];
+    }
+  }
+  int point_count = 0;
+  for (const cell& c : cells)
+    if (c.count) {
+      float w = static_cast<float>(c.count);
+      points[point_count++] = point{{c.r / w, c.g / w, c.b / w}, w};
+    }
+
+  float centres[max_colours][3];
+  int first = 0;
+  if (keep_black) {
+    centres[0][0] = centres[0][1] = centres[0][2] = 0;
+    first = 1;
+  }
+  int count = first;
+  if (point_count > 0 && colour_limit > first)
+    count += median_cut(point_count, colour_limit - first, centres + first);
+  if (point_count > 0) {
+    nearest.fill(-1);
+    for (int round = 0; round < free_rounds && refine(point_count, count, first, centres, false); ++round) {
+    }
+    // The same on 4-bit levels: the colours the palette can show.
+    for (int round = 0; round < level_rounds && refine(point_count, count, first, centres, true); ++round) {
+    }
+  }
+  // The colours, each once.
+  for (int k = 0; k < count; ++k) {
+    palette_colour c{static_cast<uint8_t>(std::clamp(static_cast<int>(centres[k][0] / 17 + 0.5f), 0, 15) * 17),
+                     static_cast<uint8_t>(std::clamp(static_cast<int>(centres[k][1] / 17 + 0.5f), 0, 15) * 17),
+                     static_cast<uint8_t>(std::clamp(static_cast<int>(centres[k][2] / 17 + 0.5f), 0, 15) * 17)};
+    bool seen = false;
+    for (int i = 0; i < out.count; ++i)
+      seen |= out.colours[i].r == c.r && out.colours[i].g == c.g && out.colours[i].b == c.b;
+    if (!seen) out.colours[out.count++] = c;
+  }
+  return choice_ok;
+}
+
+}  // namespace tov::loader

@@ -1,0 +1,134 @@
+// Area-averaging reduction of decoded rows into the fitted picture.
+#include "loader/picture/fit.h"
+
+#include <algorithm>
+
+namespace tov::loader {
+
+void fit_size(int width, int height, int& fitted_width, int& fitted_height) {
+  if (width <= screen_width && height <= screen_height) {
+    fitted_width = width;
+    fitted_height = height;
+    return;
+  }
+  // Wider than the screen's proportions: the width fills the screen.
+  int64_t w = width, h = height;
+  if (w * screen_height >= h * screen_width) {
+    fitted_width = screen_width;
+    fitted_height = static_cast<int>((h * screen_width + w / 2) / w);
+  } else {
+    fitted_height = screen_height;
+    fitted_width = static_cast<int>((w * screen_height + h / 2) / h);
+  }
+  fitted_width = std::clamp(fitted_width, 1, screen_width);
+  fitted_height = std::clamp(fitted_height, 1, screen_height);
+}
+
+void picture_fitter::begin(int source_width, int source_height, int decoded_width,
+                           int decoded_height, fitted_picture& out) {
+  out_ = &out;
+  in_width_ = decoded_width;
+  in_height_ = decoded_height;
+  fit_size(source_width, source_height, out_width_, out_height_);
+  out_width_ = std::min(out_width_, decoded_width);
+  out_height_ = std::min(out_height_, decoded_height);
+  source_row_ = 0;
+  target_row_ = 0;
+  row_sum_.fill(0);
+  area_sum_.fill(0);
+  out.rgb.fill(0);
+  out.width = out_width_;
+  out.height = out_height_;
+  out.left = (screen_width - out_width_) / 2;
+  out.top = (screen_height - out_height_) / 2;
+}
+
+// Decoded pixel i covers [i * out_width, (i + 1) * out_width) and fitted
+// pixel x covers [x * in_width, (x + 1) * in_width) on a common scale, so
+// every overlap is a whole number and each fitted pixel's weights add up
+// to in_width. Reducing, a decoded pixel overlaps at most two fitted ones.
+void picture_fitter::row(const uint8_t* rgb) {
+  if (!out_ || source_row_ >= in_height_) return;
+  const uint32_t step = static_cast<uint32_t>(out_width_);
+  const uint32_t span = static_cast<uint32_t>(in_width_);
+  uint32_t* sum = row_sum_.data();
+  std::fill(sum, sum + out_width_ * 3, 0u);
+  if (step == span) {
+    for (int i = 0; i < in_width_ * 3; ++i) sum[i] = rgb[i] * span;
+  } else {
+    uint32_t start = 0;  // i * step
+    uint32_t x = 0, boundary = span;  // fitted pixel of start, and its end
+    for (int i = 0; i < in_width_; ++i, rgb += 3) {
+      uint32_t end = start + step;
+      uint32_t* s = sum + x * 3;
+      if (end <= boundary) {
+        s[0] += rgb[0] * step;
+        s[1] += rgb[1] * step;
+        s[2] += rgb[2] * step;
+        if (end == boundary) {
+          ++x;
+          boundary += span;
+        }
+      } else {
+        uint32_t a = boundary - start, b = step - a;
+        s[0] += rgb[0] * a;
+        s[1] += rgb[1] * a;
+        s[2] += rgb[2] * a;
+        s[3] += rgb[0] * b;
+        s[4] += rgb[1] * b;
+        s[5] += rgb[2] * b;
+        ++x;
+        boundary += span;
+      }
+      start = end;
+    }
+  }
+  // Down the same way: decoded row j covers [j * out_height, ...), fitted
+  // row y covers [y * in_height, ...).
+  const uint64_t vstep = static_cast<uint64_t>(out_height_);
+  const uint64_t vspan = static_cast<uint64_t>(in_height_);
+  uint64_t start = source_row_ * vstep, end = start + vstep;
+  uint64_t boundary = (target_row_ + 1) * vspan;
+  uint64_t* area = area_sum_.data();
+  const int n = out_width_ * 3;
+  if (end < boundary) {
+    for (int i = 0; i < n; ++i) area[i] += uint64_t{sum[i]} * vstep;
+  } else {
+    uint64_t a = boundary - start, b = vstep - a;
+    for (int i = 0; i < n; ++i) area[i] += uint64_t{sum[i]} * a;
+    emit_row();
+    for (int i = 0; i < n; ++i) area[i] = uint64_t{sum[i]} * b;
+  }
+  ++source_row_;
+}
+
+// Writes the gathered fitted row, each channel the rounded mean.
+void picture_fitter::emit_row() {
+  if (target_row_ >= out_height_) return;
+  const uint64_t weight = uint64_t(in_width_) * uint64_t(in_height_);
+  uint8_t* dst = out_->rgb.data() + ((out_->top + target_row_) * screen_width + out_->left) * 3;
+  const uint64_t* area = area_sum_.data();
+  for (int i = 0; i < out_width_ * 3; ++i) dst[i] = static_cast<uint8_t>((area[i] + weight / 2) / weight);
+  ++target_row_;
+}
+
+void picture_fitter::finish() {
+  // A picture cut short: what was gathered of the last row stands, the rows
+  // below stay black.
+  if (!out_) return;
+  if (source_row_ < in_height_ && source_row_ > 0 && target_row_ < out_height_) emit_row();
+  out_ = nullptr;
+}
+
+int jpeg_scale_numerator(int width, int height) {
+  int fitted_width = 0, fitted_height = 0;
+  fit_size(width, height, fitted_width, fitted_height);
+  for (int num = 1; num < 8; ++num) {
+    long long w = (static_cast<long long>(width) * num + 7) / 8;
+    long long h = (static_cast<long long>(height) * num + 7) / 8;
+    if (w >= fitted_width && h >= fitted_height) return num;
+  }
+  return 8;
+}
+
+}  // namespace tov::loader

@@ -1,0 +1,54 @@
+// Fitting a picture into the 640 x 400 screen: its proportions kept, never
+// enlarged, centred on a black border, and made smaller by area averaging
+// (every screen pixel is the mean of the decoded pixels it covers). The rows
+// arrive one at a time, so no decoder has to hold the whole picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "loader/picture/picture.h"
+
+namespace tov::loader {
+
+// The size a picture of width x height takes on the screen: itself when it
+// fits, else the largest size of the same proportions that fits (each side
+// at least 1 pixel).
+void fit_size(int width, int height, int& fitted_width, int& fitted_height);
+
+// The scale numerator over 8 for the smallest scaled JPEG decoding of a
+// width x height picture that still covers its fitted size.
+int jpeg_scale_numerator(int width, int height);
+
+// Averages decoded rows into a fitted picture.
+class picture_fitter {
+ public:
+  // Starts a picture stored as source_width x source_height and decoded as
+  // decoded_width x decoded_height (a decoder may decode it smaller, never
+  // smaller than its fitted size). Clears out to black and places the
+  // picture's rectangle.
+  void begin(int source_width, int source_height, int decoded_width, int decoded_height,
+             fitted_picture& out);
+
+  // Takes the next decoded row: decoded_width pixels of red, green, blue.
+  void row(const uint8_t* rgb);
+
+  // Ends the picture; rows that never came (a picture cut short) are black.
+  void finish();
+
+  // Rows taken so far.
+  int rows_taken() const { return source_row_; }
+
+ private:
+  void emit_row();
+
+  fitted_picture* out_ = nullptr;
+  int in_width_ = 0, in_height_ = 0;  // decoded size
+  int out_width_ = 0, out_height_ = 0;
+  int source_row_ = 0;  // decoded rows taken
+  int target_row_ = 0;  // fitted rows written
+  std::array<uint32_t, screen_width * 3> row_sum_{};  // one decoded row, summed across
+  std::array<uint64_t, screen_width * 3> area_sum_{};  // the fitted row being gathered
+};
+
+}  // namespace tov::loader

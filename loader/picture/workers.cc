@@ -1,0 +1,79 @@
+// Worker threads waiting on one condition for the next job.
+#include "loader/picture/workers.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace tov::loader {
+
+namespace {
+
+// The job the workers are given and how far it has got. Kept for the
+// program's life: the workers wait on it until the program ends.
+struct pool {
+  std::mutex lock;
+  std::condition_variable job_given, job_done;
+  unsigned long generation = 0;  // counts the jobs given
+  int count = 0;                 // parts of the job
+  int running = 0;               // parts not yet done
+  const std::function<void(int)>* work = nullptr;
+  int workers = 1;               // taking part, the caller included
+};
+
+pool* workers_pool = nullptr;
+
+// A worker's life: part number part of every job that has that many.
+void serve(pool* p, int part) {
+  unsigned long seen = 0;
+  std::unique_lock<std::mutex> hold(p->lock);
+  for (;;) {
+    p->job_given.wait(hold, [&] { return p->generation != seen; });
+    seen = p->generation;
+    if (part >= p->count) continue;
+    const std::function<void(int)>* work = p->work;
+    hold.unlock();
+    (*work)(part);
+    hold.lock();
+    if (--p->running == 0) p->job_done.notify_one();
+  }
+}
+
+}  // namespace
+
+int start_workers() {
+  if (workers_pool) return workers_pool->workers;
+  workers_pool = new pool;
+  const int wanted = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, max_workers);
+  for (int part = 1; part < wanted; ++part) {
+    try {
+      std::thread(serve, workers_pool, part).detach();
+    } catch (const std::system_error&) {
+      break;
+    }
+    workers_pool->workers = part + 1;
+  }
+  return workers_pool->workers;
+}
+
+void run_on_workers(int count, const std::function<void(int)>& work) {
+  pool* p = workers_pool;
+  count = std::min(count, p ? p->workers : 1);
+  if (count > 1) {
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->work = &work;
+    p->count = count;
+    p->running = count - 1;
+    ++p->generation;
+    p->job_given.notify_all();
+  }
+  work(0);
+  if (count > 1) {
+    std::unique_lock<std::mutex> hold(p->lock);
+    p->job_done.wait(hold, [&] { return p->running == 0; });
+  }
+}
+
+}  // namespace tov::loader

@@ -1,0 +1,34 @@
+// DOS paths on the host: the system keeps paths in DOS syntax (CP932 bytes,
+// "\" or "/" between components, relative to the current directory); the
+// machine maps them to host paths (UTF-8, "/") just before a file system call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tov::machine {
+
+// Where the last component of a DOS path begins: just after its last "\",
+// "/" or drive colon, or 0 when there is none. Second bytes of two-byte
+// characters are never taken for separators.
+std::size_t last_component_start(std::string_view dos_path);
+
+// True when the DOS path names a drive ("A:" at its start).
+bool has_drive(std::string_view dos_path);
+
+// Maps a DOS path to a host path. Each component is converted from CP932 to
+// UTF-8 and, when no entry of that exact name exists, found without regard
+// to ASCII case (the first in byte order when several fit); a component that
+// is not found stays as given, so a new file or directory can be named.
+// Returns 0, or the DOS error code: 3 for a path with a drive (there are no
+// drives on this host), 2 for an empty path.
+int map_dos_path(std::string_view dos_path, std::string* host_path);
+
+// The entry of host directory host_dir that the UTF-8 name names: the name
+// itself when it exists, else an entry equal to it without regard to ASCII
+// case, else the name unchanged.
+std::string find_entry_name(const std::string& host_dir, const std::string& name);
+
+}  // namespace tov::machine

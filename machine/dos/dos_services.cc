@@ -1,0 +1,253 @@
+// DOS file services on Linux: INT 21h AH=1Ah (find buffer), 39h (create a
+// directory), 41h (delete a file), 43h (attributes), 4Eh and 4Fh (directory
+// search). Every file system call goes through the file layer.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/dos/dos_calls.h"
+#include "machine/dos/dos_errors.h"
+#include "machine/dos/dos_paths.h"
+#include "machine/dos/dos_records.h"
+#include "machine/dos/dos_wildcard.h"
+#include "machine/host/codepage.h"
+#include "machine/host/file_calls.h"
+
+namespace tov::machine {
+
+namespace {
+
+constexpr std::size_t name_capacity = find_name_bytes;  // bytes of a name, without the NUL
+
+// The search state kept in the first bytes of the find buffer.
+constexpr uint32_t search_magic = 0x464E4F54;  // identifies a state written here
+
+// One entry of the directory snapshot taken by find first.
+struct found_entry {
+  char name[name_capacity + 1];  // CP932, NUL-terminated
+  uint8_t attr;
+  uint16_t time, date;
+  uint32_t size;
+};
+
+// The snapshot of the last find first; a new one abandons the old one.
+std::vector<found_entry> snapshot;
+uint32_t snapshot_serial = 0;
+
+// The buffer set by AH=1Ah.
+unsigned char* find_buffer = nullptr;
+
+// The attribute word of an entry from its host name and status.
+uint8_t attributes_of(const std::string& name, const struct stat& st) {
+  uint8_t attr = 0;
+  if (!(st.st_mode & S_IWUSR)) attr |= dos_attr_read_only;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= dos_attr_hidden;
+  if (S_ISDIR(st.st_mode)) attr |= dos_attr_directory;
+  if (S_ISREG(st.st_mode)) attr |= dos_attr_archive;
+  return attr;
+}
+
+// The last component of a host path.
+std::string host_name_of(const std::string& host_path) {
+  std::string path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// DOS packed time and date of a host time stamp (local time, 1980 to 2107).
+void pack_time(std::time_t when, uint16_t* time, uint16_t* date) {
+  std::tm tm{};
+  if (!localtime_r(&when, &tm) || tm.tm_year < 80) {
+    *time = 0;
+    *date = (1 << 5) | 1;  // 1980-01-01
+    return;
+  }
+  if (tm.tm_year > 207) {
+    *time = (23 << 11) | (59 << 5) | 29;
+    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+void put16(unsigned char* at, uint16_t value) {
+  at[0] = static_cast<unsigned char>(value);
+  at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void put32(unsigned char* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint32_t get32(const unsigned char* at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return value;
+}
+
+// Writes entry `index` of the snapshot into the find buffer, with the state
+// that lets find next continue after it.
+void fill_find_buffer(std::size_t index) {
+  const found_entry& e = snapshot[index];
+  std::memset(find_buffer, 0, find_state_bytes);
+  put32(find_buffer, search_magic);
+  put32(find_buffer + 4, snapshot_serial);
+  put32(find_buffer + 8, static_cast<uint32_t>(index + 1));  // next entry
+  find_buffer[find_attr_offset] = e.attr;
+  put16(find_buffer + find_time_offset, e.time);
+  put16(find_buffer + find_date_offset, e.date);
+  put32(find_buffer + find_size_offset, e.size);
+  std::memset(find_buffer + find_name_offset, 0, name_capacity + 1);
+  std::memcpy(find_buffer + find_name_offset, e.name, std::strlen(e.name));
+}
+
+// The order of the search: "." first, ".." second, then byte order.
+bool comes_before(const found_entry& a, const found_entry& b) {
+  const auto rank = [](const found_entry& e) {
+    if (std::strcmp(e.name, ".") == 0) return 0;
+    if (std::strcmp(e.name, "..") == 0) return 1;
+    return 2;
+  };
+  if (rank(a) != rank(b)) return rank(a) < rank(b);
+  return std::strcmp(a.name, b.name) < 0;  // bytes as unsigned, as strcmp compares
+}
+
+// AH=4Eh: takes the snapshot of the matching entries and returns the first.
+int find_first(const regs* in, regs* out, const char* pattern) {
+  snapshot.clear();
+  ++snapshot_serial;
+  if (!find_buffer || !pattern) return fail_with(out, dos_no_more_files);
+  const std::string_view text(pattern);
+  const std::size_t name_start = last_component_start(text);
+  std::string_view dir_part = text.substr(0, name_start);
+  if (has_drive(dir_part)) return fail_with(out, dos_path_not_found);
+  std::string host_dir = ".";
+  if (!dir_part.empty() && map_dos_path(dir_part, &host_dir) != 0)
+    return fail_with(out, dos_path_not_found);
+  std::vector<std::string> names;
+  if (fs_list_directory(host_dir.c_str(), &names) != 0)
+    return fail_with(out, errno == ENOENT || errno == ENOTDIR ? dos_path_not_found
+                                                         : dos_error_from_errno(errno));
+  const dos_pattern wanted = make_dos_pattern(text.substr(name_start));
+  const uint8_t mask = static_cast<uint8_t>(in->x.cx);
+  const std::string prefix = host_dir == "/" ? "/" : (host_dir.back() == '/' ? host_dir : host_dir + "/");
+  for (const std::string& name : names) {
+    std::string cp932;
+    if (!utf8_to_cp932(name, &cp932) || cp932.empty() || cp932.size() > name_capacity) continue;
+    // A name whose CP932 form names another file (U+00A5 and U+005C share
+    // 5Ch, which is also the separator; U+301C and U+FF5E share 8160h) or
+    // that holds a separator byte cannot be opened again by that form.
+    if (cp932_to_utf8(cp932) != name || name.find('\\') != std::string::npos) continue;
+    if (cp932.find('\0') != std::string::npos) continue;
+    if (!dos_name_matches(wanted, cp932)) continue;
+    const std::string path = prefix + name;
+    struct stat st;
+    if (fs_stat(path.c_str(), &st) != 0 && fs_lstat(path.c_str(), &st) != 0) continue;
+    found_entry e{};
+    std::memcpy(e.name, cp932.data(), cp932.size());
+    e.attr = attributes_of(name, st);
+    // Hidden, system and directory entries only when the mask admits them.
+    const uint8_t special = e.attr & (dos_attr_hidden | dos_attr_system | dos_attr_directory | dos_attr_volume);
+    if (special & ~mask) continue;
+    pack_time(st.st_mtime, &e.time, &e.date);
+    e.size = S_ISDIR(st.st_mode) ? 0
+             : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
+                                       : static_cast<uint32_t>(st.st_size);
+    snapshot.push_back(e);
+  }
+  if (snapshot.empty()) return fail_with(out, dos_no_more_files);
+  std::sort(snapshot.begin(), snapshot.end(), comes_before);
+  fill_find_buffer(0);
+  return succeed_with(out);
+}
+
+// AH=4Fh: the entry after the one the find buffer holds.
+int find_next(regs* out) {
+  if (!find_buffer || get32(find_buffer) != search_magic ||
+      get32(find_buffer + 4) != snapshot_serial)
+    return fail_with(out, dos_no_more_files);
+  const uint32_t index = get32(find_buffer + 8);
+  if (index >= snapshot.size()) return fail_with(out, dos_no_more_files);
+  fill_find_buffer(index);
+  return succeed_with(out);
+}
+
+// AH=39h: creates a directory.
+int make_directory(regs* out, const char* path) {
+  std::string host;
+  const int mapped = map_dos_path(path ? path : "", &host);
+  if (mapped != 0) return fail_with(out, dos_path_not_found);
+  if (fs_mkdir(host.c_str(), 0777) != 0) return fail_with(out, dos_error_from_errno(errno));
+  return succeed_with(out);
+}
+
+// AH=41h: deletes a file; read-only files and directories are refused.
+int delete_file(regs* out, const char* path) {
+  std::string host;
+  const int mapped = map_dos_path(path ? path : "", &host);
+  if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
+  struct stat st;
+  if (fs_lstat(host.c_str(), &st) != 0)
+    return fail_with(out, errno == ENOENT ? dos_file_not_found : dos_error_from_errno(errno));
+  if (S_ISDIR(st.st_mode)) return fail_with(out, dos_access_denied);
+  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return fail_with(out, dos_access_denied);
+  if (fs_unlink(host.c_str()) != 0) return fail_with(out, dos_error_from_errno(errno));
+  return succeed_with(out);
+}
+
+// AH=43h: AL=0 reads the attribute word into CX, AL=1 sets it from CX.
+int file_attributes(const regs* in, regs* out, const char* path) {
+  std::string host;
+  const int mapped = map_dos_path(path ? path : "", &host);
+  if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
+  struct stat st;
+  if (fs_stat(host.c_str(), &st) != 0)
+    return fail_with(out, errno == ENOENT ? dos_file_not_found : dos_error_from_errno(errno));
+  if (in->h.al == 0) {
+    out->x.cx = attributes_of(host_name_of(host), st);
+    return succeed_with(out);
+  }
+  if (in->h.al != 1) return fail_with(out, dos_invalid_function);
+  const uint16_t wanted = in->x.cx;
+  if (wanted & (dos_attr_volume | dos_attr_directory)) return fail_with(out, dos_access_denied);
+  mode_t mode = st.st_mode & 07777;
+  if (wanted & dos_attr_read_only) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  else mode |= S_IWUSR;
+  if (fs_chmod(host.c_str(), static_cast<int>(mode)) != 0)
+    return fail_with(out, dos_error_from_errno(errno));
+  return succeed_with(out);
+}
+
+}  // namespace
+
+int dos_file_service(const regs* in, regs* out, const seg_regs*, const void* ds_dx) {
+  const char* path = static_cast<const char*>(ds_dx);
+  switch (in->h.ah) {
+    case 0x1A:
+      find_buffer = static_cast<unsigned char*>(const_cast<void*>(ds_dx));
+      return succeed_with(out);
+    case 0x39:
+      return make_directory(out, path);
+    case 0x41:
+      return delete_file(out, path);
+    case 0x43:
+      return file_attributes(in, out, path);
+    case 0x4E:
+      return find_first(in, out, path);
+    case 0x4F:
+      return find_next(out);
+    default:
+      return fail_with(out, dos_invalid_function);
+  }
+}
+
+}  // namespace tov::machine

@@ -1,0 +1,50 @@
+// The open streams of DOS paths as the DOS streams and the data-file
+// rewrites both keep them: one fixed record per stream, with its descriptor,
+// its text translation and its host paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace tov::machine {
+
+inline constexpr std::size_t path_capacity = 4096;
+inline constexpr std::size_t raw_capacity = 4096;
+
+// One open stream: its descriptor, its translation and its host path.
+// The buffer of a binary stream: a file copied in blocks of 1024 bytes then
+// costs one system call per 128 KiB instead of one per 4 KiB.
+inline constexpr std::size_t binary_buffer_bytes = 128 * 1024;
+
+struct stream_record {
+  bool used;
+  std::FILE* stream;
+  int fd;
+  bool text;                      // DOS text translation
+  bool writing;                   // opened for writing
+  bool ended;                     // text reading met Ctrl-Z
+  int pending_error;              // errno of a failed read not yet reported
+  unsigned char raw[raw_capacity];  // text reading: bytes read, not yet translated
+  std::size_t raw_pos, raw_len;
+  bool replacement;               // a temporary file that replaces target_path
+  char host_path[path_capacity];  // the file written (the temporary for a replacement)
+  char target_path[path_capacity];
+  char buffer[binary_buffer_bytes];  // binary streams: the stream's buffer
+};
+
+// The record of a stream opened here; nullptr for any other stream.
+stream_record* record_of(std::FILE* stream);
+
+// Copies a path into a fixed field; false when it does not fit.
+bool store_path(char* field, const std::string& path);
+
+// Opens a stream on a host path with open(2) flags: DOS text translation
+// when text, for writing when writing. nullptr with errno set on failure.
+std::FILE* open_stream(const std::string& host_path, int flags, bool text, bool writing);
+
+// Flushes, checks, syncs (when written) and closes a stream of ours. True
+// when every step succeeded; the stream is closed in either case.
+bool flush_sync_close(std::FILE* stream, stream_record* r);
+
+}  // namespace tov::machine

@@ -1,0 +1,18 @@
+// CP932 and UTF-8: the conversions at the host's edges (screen, typed text,
+// file names), through iconv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tov::machine {
+
+// CP932 bytes to UTF-8. Bytes that do not form a CP932 character become
+// U+FFFD. Never fails.
+std::string cp932_to_utf8(std::string_view cp932);
+
+// UTF-8 to CP932. Returns false (and leaves out unspecified) when some
+// character has no CP932 form or the text is not valid UTF-8.
+bool utf8_to_cp932(std::string_view utf8, std::string* out);
+
+}  // namespace tov::machine

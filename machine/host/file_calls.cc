@@ -1,0 +1,180 @@
+// The file layer's system calls: one wrapper each, with the fault check
+// before the call, EINTR looped and short writes completed.
+#include "machine/host/file_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "machine/host/fault_injection.h"
+
+namespace tov::machine {
+
+int fs_open(const char* host_path, int flags, int mode) {
+  for (;;) {
+    if (fault_fires("open")) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    const int fd = ::open(host_path, flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+long fs_read(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    if (fault_fires("read")) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
+
+int fs_write_all(int fd, const void* buffer, std::size_t size) {
+  const char* bytes = static_cast<const char*>(buffer);
+  if (fault_fires("write") && errno != EINTR) return -1;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int fs_fsync(int fd) {
+  for (;;) {
+    if (fault_fires("fsync")) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    const int result = ::fsync(fd);
+    if (result == 0 || errno != EINTR) return result;
+  }
+}
+
+int fs_close(int fd) {
+  if (fault_fires("close")) {
+    const int err = errno;
+    ::close(fd);  // the descriptor is released as a failing close releases it
+    errno = err;
+    return -1;
+  }
+  return ::close(fd);
+}
+
+long fs_lseek(int fd, long offset, int whence) {
+  if (fault_fires("seek")) return -1;
+  return static_cast<long>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+int fs_rename(const char* from, const char* to) {
+  if (fault_fires("rename")) return -1;
+  return ::rename(from, to);
+}
+
+int fs_unlink(const char* host_path) {
+  if (fault_fires("unlink")) return -1;
+  return ::unlink(host_path);
+}
+
+int fs_mkdir(const char* host_path, int mode) {
+  if (fault_fires("mkdir")) return -1;
+  return ::mkdir(host_path, static_cast<mode_t>(mode));
+}
+
+int fs_chmod(const char* host_path, int mode) {
+  if (fault_fires("chmod")) return -1;
+  return ::chmod(host_path, static_cast<mode_t>(mode));
+}
+
+int fs_stat(const char* host_path, struct stat* st) {
+  if (fault_fires("stat")) return -1;
+  return ::stat(host_path, st);
+}
+
+int fs_lstat(const char* host_path, struct stat* st) {
+  if (fault_fires("stat")) return -1;
+  return ::lstat(host_path, st);
+}
+
+int fs_fstat(int fd, struct stat* st) {
+  if (fault_fires("stat")) return -1;
+  return ::fstat(fd, st);
+}
+
+int fs_access(const char* host_path, int how) {
+  if (fault_fires("stat")) return -1;
+  return ::access(host_path, how);
+}
+
+namespace {
+
+// Lists a directory; the fault kind is the caller's.
+int list_directory(const char* kind, const char* host_path, std::vector<std::string>* names) {
+  names->clear();
+  if (fault_fires(kind)) return -1;
+  DIR* dir = ::opendir(host_path);
+  if (!dir) return -1;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    names->emplace_back(entry->d_name);
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err) {
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int fs_list_directory(const char* host_path, std::vector<std::string>* names) {
+  return list_directory("opendir", host_path, names);
+}
+
+int fs_lookup_lstat(const char* host_path, struct stat* st) {
+  if (fault_fires("lookup")) return -1;
+  return ::lstat(host_path, st);
+}
+
+int fs_lookup_list(const char* host_path, std::vector<std::string>* names) {
+  return list_directory("lookup", host_path, names);
+}
+
+int fs_sync_parent_directory(const char* host_path) {
+  const std::string dir = parent_directory(host_path);
+  const int fd = fs_open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return -1;
+  int result = fs_fsync(fd);
+  // A directory whose file system cannot sync it has nothing to lose here.
+  if (result != 0 && errno == EINVAL) result = 0;
+  const int err = errno;
+  if (fs_close(fd) != 0) return -1;
+  errno = err;
+  return result;
+}
+
+std::string parent_directory(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace tov::machine

@@ -1,0 +1,70 @@
+// The file system calls of the machine, one wrapper each: the one seam where
+// they happen. Every other part of machine/ calls these instead of the C
+// library, so a fault can be injected into any of them (fault_injection.h). They loop on EINTR
+// (and on short writes) and report failure as the C library does: -1 (or
+// false) with errno set.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tov::machine {
+
+// open(2), always with O_CLOEXEC added. Kind "open".
+int fs_open(const char* host_path, int flags, int mode = 0666);
+
+// read(2). Kind "read".
+long fs_read(int fd, void* buffer, std::size_t size);
+
+// Writes all size bytes, looping on short writes. 0 or -1. Kind "write".
+int fs_write_all(int fd, const void* buffer, std::size_t size);
+
+// fsync(2). Never retried after a failure. Kind "fsync".
+int fs_fsync(int fd);
+
+// close(2). Not retried (the descriptor is gone either way). Kind "close".
+int fs_close(int fd);
+
+// lseek(2). Kind "seek".
+long fs_lseek(int fd, long offset, int whence);
+
+// rename(2), unlink(2), mkdir(2), chmod(2). Kinds "rename", "unlink",
+// "mkdir", "chmod".
+int fs_rename(const char* from, const char* to);
+int fs_unlink(const char* host_path);
+int fs_mkdir(const char* host_path, int mode = 0777);
+int fs_chmod(const char* host_path, int mode);
+
+// stat(2) and lstat(2). Kind "stat".
+int fs_stat(const char* host_path, struct stat* st);
+int fs_lstat(const char* host_path, struct stat* st);
+
+// fstat(2) of an open descriptor. Kind "stat".
+int fs_fstat(int fd, struct stat* st);
+
+// access(2) for the program search. Kind "stat".
+int fs_access(const char* host_path, int how);
+
+// The names in a directory, "." and ".." included, in the order the host
+// returns them. Kind "opendir".
+int fs_list_directory(const char* host_path, std::vector<std::string>* names);
+
+// Syncs the directory that holds host_path (opens it, fsync, close).
+// Kinds "open", "fsync", "close".
+int fs_sync_parent_directory(const char* host_path);
+
+// The lookups of the path mapping: lstat of a candidate name and the listing
+// of a directory, both counted as kind "lookup", so that faults injected into
+// the calls an operation makes are not consumed by its path mapping.
+int fs_lookup_lstat(const char* host_path, struct stat* st);
+int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
+
+// The directory part of a host path ("." when there is none, "/" for a name
+// in the root).
+std::string parent_directory(std::string path);
+
+}  // namespace tov::machine

@@ -1,0 +1,53 @@
+// The real terminal: raw mode, its restoration on every exit path, the
+// signals that stop, continue, resize or end the run, and handing the
+// terminal to a child program and taking it back.
+#pragma once
+
+#include <string_view>
+
+namespace tov::machine {
+
+// Starts using the terminal. input_terminal: standard input is a terminal,
+// put in raw mode (no echo, no line editing, bytes as typed; signals from
+// the keyboard stay). output_terminal: standard output is a terminal that
+// the presenter draws on. Installs the signal handlers, saves the settings
+// it changes and registers nothing else; terminal_restore undoes it.
+void terminal_start(bool input_terminal, bool output_terminal);
+
+// The size of the terminal on standard output in cells; false when it
+// cannot be told.
+bool terminal_size(int* columns, int* rows);
+
+// The size of the terminal's cells in pixels, where the terminal reports
+// its size in pixels; false when it does not.
+bool terminal_cell_pixels(int* width, int* height);
+
+// What signals asked for since the last call.
+struct terminal_events {
+  bool continued;  // stopped and continued: what the terminal shows is unknown
+  bool resized;    // the size may have changed: read it again
+};
+
+// Takes what signals asked for since the last call, for the flush point
+// (raw mode and the keyboard protocol are back after a continue).
+terminal_events terminal_take_signals();
+
+// Writes bytes to standard output whole (short writes and EINTR looped).
+void terminal_write(std::string_view bytes);
+
+// Gives the terminal to a child program: the screen drawn up to now (the
+// flush hook), cooked mode, cursor shown. No effect in stream mode or in a
+// test machine.
+void terminal_suspend();
+
+// Takes the terminal back after a child program: raw mode again. True when
+// the terminal had been given to the child, whose drawing the presenter must
+// then allow for.
+bool terminal_resume();
+
+// Restores the terminal as it was found (cooked mode, echo, cursor shown,
+// colours reset, keyboard protocol popped). Safe to call more than once and
+// from a signal handler's path.
+void terminal_restore();
+
+}  // namespace tov::machine

@@ -1,0 +1,249 @@
+// The machine's start and end: standard output hooked into the console
+// driver, terminal or stream mode, the flush point, the final draw and the
+// terminal's restoration at exit, and the machine built in memory for tests.
+#include "machine/machine_start.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "machine/dos/console_driver.h"
+#include "machine/host/display_sharing.h"
+#include "machine/host/fault_injection.h"
+#include "machine/host/fd_write.h"
+#include "machine/host/flush_hook.h"
+#include "machine/host/terminal.h"
+#include "machine/host/terminal_input.h"
+#include "machine/pc98/display_state.h"
+#include "machine/present/method_detection.h"
+#include "machine/present/presenter.h"
+#include "machine/present/screen_text.h"
+
+namespace tov::machine {
+
+namespace {
+
+// Where printed bytes go besides the console driver.
+enum class output_mode : uint8_t {
+  none,      // machine not started
+  stream,    // standard output is not a terminal: the bytes go out unchanged
+  terminal,  // the presenter draws the machine on the terminal
+  test,      // a test machine: bytes are captured, nothing is drawn
+  guest,     // a program started by the machine, on its parent's display and
+             // terminal: bytes reach the shared text memory only; the parent
+             // draws them when it takes the terminal back
+};
+
+// The host's side of the machine.
+struct host_values {
+  output_mode mode;
+  std::FILE* out_hook;        // the stream that stdout now is
+  std::FILE* error_hook;      // stderr while it is held back (terminal mode)
+  bool capturing;             // a test's capture is open
+  bool too_small;             // the terminal cannot hold 80 x 25 cells
+  bool ended;                 // end_machine ran
+  int columns, rows;          // terminal size found at start
+};
+
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, 0, 0};
+std::string captured;        // bytes printed while a capture is open
+std::string held_errors;     // standard error held back while the presenter draws
+
+// Every byte printed to standard output: to the console driver, and on to
+// standard output in stream mode (and, for a test machine, outside a capture,
+// so the test runner's own report is seen).
+ssize_t hooked_write(void*, const char* bytes, size_t size) {
+  console_write(std::string_view(bytes, size));
+  switch (host.mode) {
+    case output_mode::stream:
+    case output_mode::none: write_whole(1, std::string_view(bytes, size)); break;
+    case output_mode::test:
+      if (host.capturing) captured.append(bytes, size);
+      else write_whole(1, std::string_view(bytes, size));
+      break;
+    case output_mode::terminal:
+    case output_mode::guest: break;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// Standard error while the presenter owns the screen: kept until the
+// terminal is restored, so that no message lands in the middle of a screen.
+ssize_t held_error_write(void*, const char* bytes, size_t size) {
+  held_errors.append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+// Room for what is printed between two flush points of a real run.
+char out_buffer[1 << 16];
+
+// Makes stdout the hooked stream. A test machine's is unbuffered, so that
+// every print reaches the console driver when it returns. A real run's is
+// buffered and reaches the console driver at the next flush point, or when
+// the machine is touched directly (text memory, a BIOS or DOS call), so that
+// a long copy does not cost a system call per progress mark.
+void hook_stdout(bool buffered) {
+  if (host.out_hook) return;
+  std::fflush(stdout);
+  cookie_io_functions_t io{nullptr, hooked_write, nullptr, nullptr};
+  std::FILE* hook = fopencookie(nullptr, "w", io);
+  if (!hook) {
+    std::fprintf(stderr, "tov: cannot hook standard output\n");
+    std::exit(1);
+  }
+  if (buffered) setvbuf(hook, out_buffer, _IOFBF, sizeof out_buffer);
+  else setvbuf(hook, nullptr, _IONBF, 0);
+  host.out_hook = hook;
+  stdout = hook;
+}
+
+// Holds standard error back until the end of the run.
+void hold_stderr() {
+  if (host.error_hook) return;
+  std::fflush(stderr);
+  cookie_io_functions_t io{nullptr, held_error_write, nullptr, nullptr};
+  std::FILE* hook = fopencookie(nullptr, "w", io);
+  if (!hook) return;
+  setvbuf(hook, nullptr, _IONBF, 0);
+  host.error_hook = hook;
+  stderr = hook;
+}
+
+// What the screen said, as plain lines, for a terminal too small to draw it.
+void print_screen_plainly() {
+  int last = text_lines - 1;
+  while (last >= 0 && row_text(last).find_first_not_of(' ') == std::string::npos) --last;
+  std::string text;
+  for (int row = 0; row <= last; ++row) {
+    std::string line = row_text(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  write_whole(1, text);
+}
+
+// The terminal's cell size for the pictures, where it reports one.
+void take_cell_pixels() {
+  int width = 0, height = 0;
+  if (terminal_cell_pixels(&width, &height)) presenter_set_cell_pixels(width, height);
+}
+
+// At exit: the final flush point, the terminal restored, then what was held
+// back.
+void end_machine() {
+  if (host.ended) return;
+  host.ended = true;
+  flush_point();
+  terminal_restore();
+  if (host.too_small) print_screen_plainly();
+  if (host.error_hook) {
+    write_whole(2, held_errors);
+    held_errors.clear();
+  }
+  if (host.too_small) {
+    char line[160];
+    int n = std::snprintf(line, sizeof line,
+                          "tov: the screen needs a terminal of at least %d x %d cells; this one "
+                          "has %d x %d\n",
+                          text_columns, text_lines, host.columns, host.rows);
+    write_whole(2, std::string_view(line, static_cast<size_t>(n)));
+  }
+}
+
+}  // namespace
+
+int start_machine(const machine_options& options) {
+  if (host.mode != output_mode::none) return 0;
+  load_faults_from_environment();
+  if (share_display() != 0) return 1;
+  if (!display_inherited()) {
+    display().sixteen_colours = options.sixteen_colours ? 1 : 0;
+    console_reset();
+  }
+  bool input_terminal = isatty(0);
+  bool output_terminal = isatty(1);
+  if (display_inherited() && output_terminal) {
+    // The parent owns the terminal and draws the display it shares.
+    host.mode = output_mode::guest;
+    hook_stdout(true);
+    set_flush_hook(flush_point);
+    keyboard_start(false);
+    return 0;
+  }
+  host.mode = output_terminal ? output_mode::terminal : output_mode::stream;
+  std::atexit(end_machine);
+  set_flush_hook(flush_point);
+  hook_stdout(true);
+  terminal_start(input_terminal, output_terminal);
+  if (output_terminal) {
+    if (!terminal_size(&host.columns, &host.rows)) {
+      host.columns = text_columns;
+      host.rows = text_lines;
+    }
+    if (host.columns < text_columns || host.rows < text_lines) {
+      // The screen cannot be shown: the video mode set finds a machine that
+      // cannot show 16 colours and the run ends with its message.
+      host.too_small = true;
+      display().sixteen_colours = 0;
+    }
+    choose_picture_layer();
+    presenter_reset(host.columns, host.rows);
+    take_cell_pixels();
+    if (isatty(2)) hold_stderr();
+  }
+  keyboard_start(input_terminal);
+  return 0;
+}
+
+bool terminal_mode() { return host.mode == output_mode::terminal; }
+
+void flush_point() {
+  std::fflush(stdout);
+  if (host.mode != output_mode::terminal || host.too_small) return;
+  // After a resize or a stop and continue the presenter draws the whole
+  // screen next.
+  const terminal_events events = terminal_take_signals();
+  if (events.continued) presenter_invalidate();
+  if (events.resized) {
+    int columns, rows;
+    if (terminal_size(&columns, &rows)) presenter_resize(columns, rows);
+    else presenter_invalidate();
+    take_cell_pixels();
+  }
+  terminal_write(presenter_frame());
+}
+
+void start_test_machine(const machine_options& options) {
+  stop_sharing_display();
+  reset_display(options.sixteen_colours);
+  console_reset();
+  hook_stdout(false);
+  host.mode = output_mode::test;
+  host.capturing = false;
+  captured.clear();
+  presenter_reset(text_columns, text_lines);
+  set_flush_hook(flush_point);
+  keyboard_reset_for_test();
+}
+
+void feed_keys(std::string_view host_bytes) { keyboard_feed(host_bytes); }
+
+void capture_begin() {
+  std::fflush(stdout);
+  captured.clear();
+  host.capturing = true;
+}
+
+std::string capture_end() {
+  std::fflush(stdout);
+  host.capturing = false;
+  std::string bytes;
+  bytes.swap(captured);
+  return bytes;
+}
+
+}  // namespace tov::machine

@@ -1,0 +1,61 @@
+// Which picture method the terminal gets, from the environment.
+#include "machine/present/method_detection.h"
+#include "machine/present/picture_methods.h"
+
+#include <chafa.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+extern char** environ;
+
+namespace tov::machine {
+
+namespace {
+
+// The value of NAME in an environment, or nullptr.
+const char* lookup(const char* const* environment, std::string_view name) {
+  for (const char* const* e = environment; e && *e; ++e) {
+    std::string_view entry(*e);
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+        entry[name.size()] == '=')
+      return *e + name.size() + 1;
+  }
+  return nullptr;
+}
+
+// The method TOV_PICTURES names, or nullptr.
+const picture_method* forced(const char* value) {
+  if (!value) return nullptr;
+  const picture_method* const methods[] = {&kitty_picture, &sixel_picture, &symbol_picture,
+                                           &no_picture};
+  for (const picture_method* m : methods)
+    if (std::strcmp(value, m->name) == 0) return m;
+  std::fprintf(stderr, "tov: %s=%s is not one of kitty, sixel, symbols, none; the terminal decides\n",
+               picture_variable, value);
+  return nullptr;
+}
+
+}  // namespace
+
+const picture_method& choose_picture_method(const char* const* environment) {
+  if (const picture_method* m = forced(lookup(environment, picture_variable))) return *m;
+  const char* tmux = lookup(environment, "TMUX");
+  if (tmux && *tmux) return symbol_picture;
+  ChafaTermInfo* info =
+      chafa_term_db_detect(chafa_term_db_get_default(), const_cast<gchar**>(environment));
+  const picture_method* m = &no_picture;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    m = &kitty_picture;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+    m = &sixel_picture;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    m = &symbol_picture;
+  chafa_term_info_unref(info);
+  return *m;
+}
+
+void choose_picture_layer() { use_picture_layer(choose_picture_method(environ)); }
+
+}  // namespace tov::machine

@@ -1,0 +1,13 @@
+// The ways of showing the picture besides "none" (picture_layer.h): the
+// kitty graphics protocol, sixel, and block symbols in true colour.
+#pragma once
+
+#include "machine/present/picture_layer.h"
+
+namespace tov::machine {
+
+extern const picture_method kitty_picture;   // picture_kitty.cc
+extern const picture_method sixel_picture;   // picture_sixel.cc
+extern const picture_method symbol_picture;  // picture_symbols.cc
+
+}  // namespace tov::machine

@@ -1,0 +1,331 @@
+// The presenter: each text cell becomes a look (glyph, width, colours,
+// flags); the look is compared with what the terminal shows, and only cells
+// whose look changed are drawn. Blank, non-reversed cells take their look
+// from the picture layer, so a picture method changes what they show
+// without any change here.
+#include "machine/present/presenter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/host/utf8.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/text_memory.h"
+#include "machine/present/picture_layer.h"
+#include "machine/present/text_cells.h"
+
+namespace tov::machine {
+
+namespace {
+
+// Flags of a look.
+constexpr uint8_t look_blink = 0x01;
+constexpr uint8_t look_underline = 0x02;
+constexpr uint8_t look_untouched = 0x04;  // the picture's pixels: nothing is drawn
+constexpr uint8_t look_unknown = 0x08;    // what the terminal shows is not known
+
+// How one cell appears on the terminal.
+struct cell_look {
+  char glyph[8];       // UTF-8, NUL-terminated; empty for the right half of a wide glyph
+  uint8_t width;       // 1, 2 for a wide glyph's left half, 0 for its right half
+  uint8_t flags;       // look_* above
+  uint32_t foreground; // colours as in picture_layer.h
+  uint32_t background;
+
+  bool operator==(const cell_look& o) const {
+    return width == o.width && flags == o.flags && foreground == o.foreground &&
+           background == o.background && std::strcmp(glyph, o.glyph) == 0;
+  }
+};
+
+// The pen: the SGR state the terminal is in while a frame is drawn.
+struct pen_state {
+  uint32_t foreground, background;
+  uint8_t flags;  // look_blink, look_underline, or pen_unknown
+};
+
+constexpr uint8_t pen_unknown = 0x80;  // the terminal's SGR state is not known
+
+// What the presenter knows of the terminal.
+struct terminal_view {
+  int columns, rows;                  // the terminal's size
+  int cell_width, cell_height;        // a cell's size in pixels
+  bool cleared_needed;                // the next frame starts by clearing
+  cell_look shown[text_cells];        // what each cell shows
+  int cursor_column, cursor_row;      // where the terminal's cursor is shown
+  bool cursor_visible;                // whether it is shown
+  bool cursor_known;                  // the three above are known
+  bool child_drew;                    // a child program may have drawn since
+};
+
+terminal_view view = {80, 25, 8, 16, true, {}, 0, 0, false, false, false};
+
+// A cell that shows a space on the terminal's background.
+constexpr cell_look blank = {" ", 1, 0, colour_default, colour_default};
+
+// An ANSI colour digit (1 red, 2 green, 4 blue) of an attribute's G R B bits.
+uint32_t ansi_colour(uint8_t attr) {
+  return (attr & 0x40 ? 1u : 0u) | (attr & 0x80 ? 2u : 0u) | (attr & 0x20 ? 4u : 0u);
+}
+
+// True for a code point that every terminal draws two columns wide (East
+// Asian wide and full-width ranges). Others, like arrows or Greek letters,
+// are drawn one or two columns wide depending on the terminal.
+bool surely_wide(uint32_t cp) {
+  return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
+         (cp >= 0x3041 && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+         (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
+         (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+         (cp >= 0xFFE0 && cp <= 0xFFE6);
+}
+
+// The look of the cell at column, row given its part in the row.
+cell_look look_of(int column, int row, cell_part part) {
+  const display_state& d = display();
+  int i = row * text_columns + column;
+  uint16_t word = d.text_chars[i];
+  uint8_t attr = d.text_attrs[i];
+  cell_look look = blank;
+  bool reverse = attr & attr_reverse;
+  bool has_glyph = false;
+  if (d.text_display_on && (attr & attr_shown)) {
+    if (part == cell_part::right) {
+      look.glyph[0] = '\0';
+      look.width = 0;
+      has_glyph = true;
+    } else if (part != cell_part::lone && cell_glyph(word, look.glyph)) {
+      look.width = part == cell_part::left ? 2 : 1;
+      has_glyph = true;
+    }
+  } else {
+    reverse = false;
+  }
+  if (has_glyph || reverse) {
+    if (attr & attr_blink) look.flags |= look_blink;
+    if (attr & attr_underline) look.flags |= look_underline;
+  }
+  if (reverse) {
+    look.foreground = 0;
+    look.background = ansi_colour(attr);
+  } else if (has_glyph || (look.flags & look_underline)) {
+    look.foreground = ansi_colour(attr);
+    // A picture drawn in the cells gives the character its background.
+    if (picture_layer().text_background) look.background = picture_layer().text_background(column, row);
+  } else {
+    // A blank cell: the picture shows through it.
+    picture_cell pc{};
+    switch (picture_layer().blank_cell(column, row, &pc)) {
+      case blank_look::terminal: break;
+      case blank_look::glyph:
+        std::memcpy(look.glyph, pc.glyph, sizeof look.glyph);
+        look.glyph[sizeof look.glyph - 1] = '\0';
+        look.foreground = pc.foreground;
+        look.background = pc.background;
+        break;
+      case blank_look::untouched: look.flags |= look_untouched; break;
+    }
+  }
+  return look;
+}
+
+// Appends an SGR colour: base 30 (foreground) or 40 (background).
+void append_colour(std::string* out, uint32_t colour, int base) {
+  char buf[48];
+  if (colour == colour_default) std::snprintf(buf, sizeof buf, ";%d", base + 9);
+  else if (colour & colour_rgb)
+    std::snprintf(buf, sizeof buf, ";%d;2;%u;%u;%u", base + 8, (colour >> 16) & 0xFF,
+                  (colour >> 8) & 0xFF, colour & 0xFF);
+  else std::snprintf(buf, sizeof buf, ";%d", base + static_cast<int>(colour & 7));
+  *out += buf;
+}
+
+// Sets the terminal's pen to the look's colours and flags, from scratch
+// (SGR 0 first) so that no earlier attribute lingers.
+void set_pen(std::string* out, pen_state* pen, const cell_look& look) {
+  uint8_t flags = look.flags & (look_blink | look_underline);
+  if (pen->foreground == look.foreground && pen->background == look.background && pen->flags == flags)
+    return;
+  *out += "\x1b[0";
+  if (flags & look_blink) *out += ";5";
+  if (flags & look_underline) *out += ";4";
+  if (look.foreground != colour_default) append_colour(out, look.foreground, 30);
+  if (look.background != colour_default) append_colour(out, look.background, 40);
+  *out += 'm';
+  *pen = {look.foreground, look.background, flags};
+}
+
+// Appends a cursor move to column, row (0-based).
+void append_move(std::string* out, int column, int row) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, column + 1);
+  *out += buf;
+}
+
+// True when the cells from first to last - 1 of a row, unchanged, are plain
+// blanks on the terminal that the pen can write again as spaces: a few
+// spaces are shorter than a cursor move.
+bool bridge_blanks(int row, int first, int last, const pen_state& pen) {
+  if (last - first > 6 || pen.flags != 0 || pen.background != colour_default) return false;
+  for (int column = first; column < last; ++column)
+    if (!(view.shown[row * text_columns + column] == blank)) return false;
+  return true;
+}
+
+// Builds one frame: the changed cells, then the cursor.
+std::string build_frame() {
+  std::string out;
+  const display_state& d = display();
+  bool cleared = view.cleared_needed;
+  pen_state pen = {colour_default, colour_default, pen_unknown};
+  bool drew = false;
+  // Where the terminal's cursor stands; -1 unknown. The last frame left it
+  // where the model's cursor was, when that was on the terminal.
+  int pen_column = -1, pen_row = -1;
+  if (view.cursor_known && view.cursor_column < view.columns && view.cursor_row < view.rows) {
+    pen_column = view.cursor_column;
+    pen_row = view.cursor_row;
+  }
+
+  if (cleared) {
+    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    drew = true;
+    pen_column = pen_row = 0;
+    pen = {colour_default, colour_default, 0};
+    for (cell_look& s : view.shown) s = blank;
+    view.cleared_needed = false;
+  }
+  size_t before_picture = out.size();
+  if (picture_layer().begin_frame(&out, cleared)) {
+    for (cell_look& s : view.shown) s.flags |= look_unknown;
+  }
+  if (out.size() != before_picture) {
+    // The picture's output leaves the pen and the cursor unknown.
+    if (!drew) out.insert(0, "\x1b[?25l");
+    drew = true;
+    pen.flags = pen_unknown;
+    pen_column = pen_row = -1;
+  }
+
+  int rows = view.rows < text_lines ? view.rows : text_lines;
+  int columns = view.columns < text_columns ? view.columns : text_columns;
+  for (int row = 0; row < rows; ++row) {
+    cell_part parts[text_columns];
+    row_parts(&d.text_chars[row * text_columns], parts);
+    for (int column = 0; column < columns; ++column) {
+      cell_part part = parts[column];
+      // A wide glyph that the terminal cannot hold whole shows as a blank.
+      if (part == cell_part::left && column + 1 >= columns) part = cell_part::lone;
+      cell_look look = look_of(column, row, part);
+      cell_look& shown = view.shown[row * text_columns + column];
+      if (part == cell_part::right) {
+        shown = look;  // drawn with its left half
+        continue;
+      }
+      bool changed = !(look == shown);
+      if (part == cell_part::left) {
+        cell_look right = look_of(column + 1, row, cell_part::right);
+        changed = changed || !(right == view.shown[row * text_columns + column + 1]);
+      }
+      if (!changed) continue;
+      shown = look;
+      if (look.flags & look_untouched) continue;
+      if (!drew) out += "\x1b[?25l";
+      drew = true;
+      if (look.width == 2 && !surely_wide(utf8_code_point(look.glyph))) {
+        // A glyph some terminals draw one column wide: its second column is
+        // blanked first, so it is right whichever width the terminal takes.
+        set_pen(&out, &pen, look);
+        append_move(&out, column + 1, row);
+        out += ' ';
+        append_move(&out, column, row);
+        out += look.glyph;
+        pen_column = pen_row = -1;
+        continue;
+      }
+      if (pen_row == row && pen_column < column && bridge_blanks(row, pen_column, column, pen)) {
+        out.append(static_cast<size_t>(column - pen_column), ' ');
+      } else if (pen_row != row || pen_column != column) {
+        append_move(&out, column, row);
+      }
+      // A plain blank needs only the terminal's background: the pen's
+      // foreground colour does not show in it.
+      bool plain_blank = look == blank && pen.flags == 0 && pen.background == colour_default;
+      if (!plain_blank) set_pen(&out, &pen, look);
+      out += look.glyph;
+      pen_row = row;
+      pen_column = column + look.width;
+      if (pen_column >= view.columns) pen_column = pen_row = -1;  // wrap pending: unknown
+    }
+  }
+  size_t before_end = out.size();
+  picture_layer().end_frame(&out);
+  if (out.size() != before_end) {
+    if (!drew) out.insert(0, "\x1b[?25l");
+    drew = true;
+    pen.flags = pen_unknown;
+    pen_column = pen_row = -1;
+  }
+
+  int cursor_column = d.cursor_column, cursor_row = d.cursor_row;
+  bool visible = d.cursor_visible != 0 && cursor_column < view.columns && cursor_row < view.rows;
+  if (drew || !view.cursor_known || view.cursor_column != cursor_column ||
+      view.cursor_row != cursor_row || view.cursor_visible != visible) {
+    if (drew && (pen.foreground != colour_default || pen.background != colour_default || pen.flags))
+      out += "\x1b[0m";
+    bool on_terminal = cursor_column < view.columns && cursor_row < view.rows;
+    if (on_terminal && (pen_row != cursor_row || pen_column != cursor_column))
+      append_move(&out, cursor_column, cursor_row);
+    bool surely_hidden = drew || (view.cursor_known && !view.cursor_visible);
+    bool surely_shown = !drew && view.cursor_known && view.cursor_visible;
+    if (visible && !surely_shown) out += "\x1b[?25h";
+    if (!visible && !surely_hidden) out += "\x1b[?25l";
+    view.cursor_column = cursor_column;
+    view.cursor_row = cursor_row;
+    view.cursor_visible = visible;
+    view.cursor_known = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+void presenter_reset(int columns, int rows) {
+  view.columns = columns > 0 ? columns : text_columns;
+  view.rows = rows > 0 ? rows : text_lines;
+  presenter_invalidate();
+}
+
+void presenter_resize(int columns, int rows) { presenter_reset(columns, rows); }
+
+void presenter_set_cell_pixels(int width, int height) {
+  view.cell_width = width > 0 ? width : 8;
+  view.cell_height = height > 0 ? height : 16;
+}
+
+void presenter_cell_pixels(int* width, int* height) {
+  *width = view.cell_width;
+  *height = view.cell_height;
+}
+
+void presenter_forget_cursor() {
+  view.cursor_known = false;
+  view.child_drew = true;
+}
+
+void presenter_text_cleared() {
+  if (!view.child_drew) return;
+  view.child_drew = false;
+  presenter_invalidate();
+}
+
+void presenter_invalidate() {
+  view.cleared_needed = true;
+  view.child_drew = false;
+  view.cursor_known = false;
+}
+
+std::string presenter_frame() { return build_frame(); }
+
+}  // namespace tov::machine

@@ -1,0 +1,43 @@
+// The presenter: draws the machine's text layer (over the picture layer)
+// onto a UTF-8 terminal, only what changed since the last draw. It keeps a
+// copy of what the terminal shows; invalidation makes the next frame whole.
+// It builds frames as bytes; the caller writes them in one call.
+#pragma once
+
+#include <string>
+
+namespace tov::machine {
+
+// A terminal of columns x rows cells whose contents are unknown: the next
+// frame clears it and draws everything.
+void presenter_reset(int columns, int rows);
+
+// The terminal's size changed; the next frame is whole.
+void presenter_resize(int columns, int rows);
+
+// The size of the terminal's cells in pixels (8 x 16 until set), which the
+// picture methods send their pictures for.
+void presenter_set_cell_pixels(int width, int height);
+void presenter_cell_pixels(int* width, int* height);
+
+// What the terminal shows is unknown (after a stop and continue); the next
+// frame is whole.
+void presenter_invalidate();
+
+// The terminal's cursor may have been moved by someone else (a child
+// program); the next frame places it again. What the child drew stays on
+// the terminal until the text layer is next cleared.
+void presenter_forget_cursor();
+
+// The text layer was cleared directly (the start of a new screen): after a
+// child program, the next frame draws the whole screen, so that nothing the
+// child left stays under it.
+void presenter_text_cleared();
+
+// The bytes that bring the terminal from what it shows to what the machine
+// shows: hidden cursor while drawing, the changed cells, then the cursor
+// placed and shown or hidden as the model says. Empty when nothing changed.
+// The presenter takes them as drawn.
+std::string presenter_frame();
+
+}  // namespace tov::machine

@@ -1,0 +1,34 @@
+// Byte tests of the system's Shift-JIS texts, written once for every part of
+// the logic: which byte starts a two-byte character, which is a path
+// separator, and whether a path ends with one.
+#pragma once
+
+#include <cstddef>
+
+namespace tov {
+
+// True for a byte that starts a two-byte Shift-JIS character (81h-9Fh,
+// E0h-FCh): the byte after it belongs to the same character, even when it
+// is 5Ch, the code of "\".
+constexpr bool is_lead_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// True for a path separator: "\" as on DOS, and "/" as users of this host
+// write it.
+constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// True when the last character of a text is a separator. The text is walked
+// character by character, so the second byte of a two-byte character (such
+// as that of "表", 5Ch) is not taken for a final "\".
+constexpr bool ends_with_separator(const char* text) {
+  bool last_is_separator = false;
+  for (std::size_t k = 0; text[k] != '\0'; ++k) {
+    last_is_separator = is_separator(text[k]);
+    if (is_lead_byte(text[k]) && text[k + 1] != '\0') ++k;
+  }
+  return last_is_separator;
+}
+
+}  // namespace tov
