@@ -188,7 +188,13 @@ TEST_F(TerminalTmux, ResizeRedraws) {
 TEST_F(TerminalTmux, TooSmallTerminalEndsWithTheVideoModeError) {
   start(70, 20);
   term.type_line(std::string(TOV_BINARY) + " " + dir_ + "/; echo tov-exit=$?");
-  ASSERT_TRUE(term.wait_for("tov-exit=")) << term.screen();
+  // The typed line holds "tov-exit=$?" itself: the end is the code after it.
+  auto ended = [](const std::string& s) {
+    for (size_t at = s.find("tov-exit="); at != std::string::npos; at = s.find("tov-exit=", at + 1))
+      if (at + 9 < s.size() && s[at + 9] >= '0' && s[at + 9] <= '9') return true;
+    return false;
+  };
+  ASSERT_TRUE(term.wait_until(ended)) << term.screen();
   std::string text = term.screen();
   EXPECT_NE(text.find("Video mode error !!"), std::string::npos) << text;
   EXPECT_NE(text.find("80 x 25"), std::string::npos) << text;
