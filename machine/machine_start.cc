@@ -3,8 +3,6 @@
 // terminal's restoration at exit, and the machine built in memory for tests.
 #include "machine/machine_start.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -164,8 +162,8 @@ int start_machine(const machine_options& options) {
     display().sixteen_colours = options.sixteen_colours ? 1 : 0;
     console_reset();
   }
-  bool input_terminal = isatty(0);
-  bool output_terminal = isatty(1);
+  bool input_terminal = is_terminal(0);
+  bool output_terminal = is_terminal(1);
   if (display_inherited() && output_terminal) {
     // The parent owns the terminal and draws the display it shares.
     host.mode = output_mode::guest;
@@ -193,7 +191,7 @@ int start_machine(const machine_options& options) {
     choose_picture_layer();
     presenter_reset(host.columns, host.rows);
     take_cell_pixels();
-    if (isatty(2)) hold_stderr();
+    if (is_terminal(2)) hold_stderr();
   }
   keyboard_start(input_terminal);
   return 0;

@@ -2,8 +2,6 @@
 // from the machine's one key queue) and AH=42h on handle 0 (the seek that
 // the runtime's stream rewind makes). The seek's system calls go through
 // the file layer.
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdint>
 
@@ -28,8 +26,8 @@ int seek_input(const regs* in, regs* out) {
   if (in->x.bx != 0) return fail_with(out, dos_invalid_handle);
   if (in->h.al > 2) return fail_with(out, dos_invalid_function);
   out->x.ax = out->x.dx = 0;
-  struct stat st;
-  if (!keyboard_reads_descriptor() || fs_fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
+  file_status st;
+  if (!keyboard_reads_descriptor() || fs_fstat(0, &st) != 0 || st.kind != file_kind::regular)
     return out->x.ax;
   long offset = static_cast<int32_t>(static_cast<uint32_t>(in->x.cx) << 16 | in->x.dx);
   static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};

@@ -1,8 +1,6 @@
 // DOS path to host path mapping.
 #include "machine/dos/dos_paths.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "machine/host/codepage.h"
@@ -58,7 +56,7 @@ std::string find_entry_name(const std::string& host_dir, const std::string& name
   if (name == "." || name == ".." || name.empty()) return name;
   const std::string dir = host_dir.empty() ? "." : host_dir;
   const std::string candidate = dir == "/" ? "/" + name : dir + "/" + name;
-  struct stat st;
+  file_status st;
   if (fs_lookup_lstat(candidate.c_str(), &st) == 0) return name;
   if (!has_ascii_letter(name)) return name;
   std::vector<std::string> entries;

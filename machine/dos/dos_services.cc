@@ -1,8 +1,6 @@
 // DOS file services on Linux: INT 21h AH=1Ah (find buffer), 39h (create a
 // directory), 41h (delete a file), 43h (attributes), 4Eh and 4Fh (directory
 // search). Every file system call goes through the file layer.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -45,12 +43,12 @@ uint32_t snapshot_serial = 0;
 unsigned char* find_buffer = nullptr;
 
 // The attribute word of an entry from its host name and status.
-uint8_t attributes_of(const std::string& name, const struct stat& st) {
+uint8_t attributes_of(const std::string& name, const file_status& st) {
   uint8_t attr = 0;
-  if (!(st.st_mode & S_IWUSR)) attr |= dos_attr_read_only;
+  if (!(st.permissions & permission_owner_write)) attr |= dos_attr_read_only;
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= dos_attr_hidden;
-  if (S_ISDIR(st.st_mode)) attr |= dos_attr_directory;
-  if (S_ISREG(st.st_mode)) attr |= dos_attr_archive;
+  if (st.kind == file_kind::directory) attr |= dos_attr_directory;
+  if (st.kind == file_kind::regular) attr |= dos_attr_archive;
   return attr;
 }
 
@@ -150,7 +148,7 @@ int find_first(const regs* in, regs* out, const char* pattern) {
     if (cp932.find('\0') != std::string::npos) continue;
     if (!dos_name_matches(wanted, cp932)) continue;
     const std::string path = prefix + name;
-    struct stat st;
+    file_status st;
     if (fs_stat(path.c_str(), &st) != 0 && fs_lstat(path.c_str(), &st) != 0) continue;
     found_entry e{};
     std::memcpy(e.name, cp932.data(), cp932.size());
@@ -158,10 +156,10 @@ int find_first(const regs* in, regs* out, const char* pattern) {
     // Hidden, system and directory entries only when the mask admits them.
     const uint8_t special = e.attr & (dos_attr_hidden | dos_attr_system | dos_attr_directory | dos_attr_volume);
     if (special & ~mask) continue;
-    pack_time(st.st_mtime, &e.time, &e.date);
-    e.size = S_ISDIR(st.st_mode) ? 0
-             : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
-                                       : static_cast<uint32_t>(st.st_size);
+    pack_time(static_cast<std::time_t>(st.modified), &e.time, &e.date);
+    e.size = st.kind == file_kind::directory ? 0
+             : st.size > 0xFFFFFFFF            ? 0xFFFFFFFFu
+                                               : static_cast<uint32_t>(st.size);
     snapshot.push_back(e);
   }
   if (snapshot.empty()) return fail_with(out, dos_no_more_files);
@@ -195,11 +193,12 @@ int delete_file(regs* out, const char* path) {
   std::string host;
   const int mapped = map_dos_path(path ? path : "", &host);
   if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
-  struct stat st;
+  file_status st;
   if (fs_lstat(host.c_str(), &st) != 0)
     return fail_with(out, errno == ENOENT ? dos_file_not_found : dos_error_from_errno(errno));
-  if (S_ISDIR(st.st_mode)) return fail_with(out, dos_access_denied);
-  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return fail_with(out, dos_access_denied);
+  if (st.kind == file_kind::directory) return fail_with(out, dos_access_denied);
+  if (st.kind != file_kind::symbolic_link && !(st.permissions & permission_owner_write))
+    return fail_with(out, dos_access_denied);
   if (fs_unlink(host.c_str()) != 0) return fail_with(out, dos_error_from_errno(errno));
   return succeed_with(out);
 }
@@ -209,7 +208,7 @@ int file_attributes(const regs* in, regs* out, const char* path) {
   std::string host;
   const int mapped = map_dos_path(path ? path : "", &host);
   if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
-  struct stat st;
+  file_status st;
   if (fs_stat(host.c_str(), &st) != 0)
     return fail_with(out, errno == ENOENT ? dos_file_not_found : dos_error_from_errno(errno));
   if (in->h.al == 0) {
@@ -219,9 +218,9 @@ int file_attributes(const regs* in, regs* out, const char* path) {
   if (in->h.al != 1) return fail_with(out, dos_invalid_function);
   const uint16_t wanted = in->x.cx;
   if (wanted & (dos_attr_volume | dos_attr_directory)) return fail_with(out, dos_access_denied);
-  mode_t mode = st.st_mode & 07777;
-  if (wanted & dos_attr_read_only) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-  else mode |= S_IWUSR;
+  uint32_t mode = st.permissions;
+  if (wanted & dos_attr_read_only) mode &= ~permission_any_write;
+  else mode |= permission_owner_write;
   if (fs_chmod(host.c_str(), static_cast<int>(mode)) != 0)
     return fail_with(out, dos_error_from_errno(errno));
   return succeed_with(out);

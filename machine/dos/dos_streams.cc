@@ -3,10 +3,6 @@
 // binary mode, and a close that commits the file to disk.
 #include "machine/dos/dos_streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -130,7 +126,7 @@ bool store_path(char* field, const std::string& path) {
   return true;
 }
 
-std::FILE* open_stream(const std::string& host_path, int flags, bool text, bool writing) {
+std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, bool writing) {
   stream_record* r = free_record();
   if (!r) {
     errno = EMFILE;
@@ -140,7 +136,7 @@ std::FILE* open_stream(const std::string& host_path, int flags, bool text, bool 
     errno = ENAMETOOLONG;
     return nullptr;
   }
-  const int fd = fs_open(host_path.c_str(), flags, 0666);
+  const int fd = fs_open(host_path.c_str(), kind);
   if (fd < 0) return nullptr;
   r->used = true;
   r->fd = fd;
@@ -185,14 +181,13 @@ std::FILE* open_dos_file(const char* dos_path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  if (m[0] == 'r') return open_stream(host, O_RDONLY, !binary, false);
+  if (m[0] == 'r') return open_stream(host, open_kind::read, !binary, false);
   if (m[0] != 'w') {
     errno = EINVAL;
     return nullptr;
   }
-  // O_EXCL also refuses a symbolic link in the name's place, dangling or not.
-  const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-  return open_stream(host, flags, !binary, true);
+  // Exclusive creation also refuses a symbolic link in the name's place.
+  return open_stream(host, exclusive ? open_kind::write_new : open_kind::write_truncate, !binary, true);
 }
 
 int close_committed(std::FILE* file) {

@@ -1,16 +1,8 @@
 // Starting programs: the name rule (".com", ".exe", then the name itself),
-// the PATH search for bare names, fork and exec with an argument vector (no
-// shell), and the wait. An exec failure in the child reaches the parent
-// through a close-on-exec pipe, so -1 means exactly "nothing was started".
+// the PATH search for bare names, the arguments in UTF-8, and the terminal
+// handed to the program while the host runs it and waits.
 #include "machine/dos/program_start.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +12,7 @@
 #include "machine/dos/dos_paths.h"
 #include "machine/host/codepage.h"
 #include "machine/host/file_calls.h"
+#include "machine/host/process.h"
 #include "machine/host/terminal.h"
 #include "machine/present/presenter.h"
 
@@ -29,9 +22,9 @@ namespace {
 
 // True when the host path names a regular file that may be executed.
 bool is_program(const std::string& host_path) {
-  struct stat st;
-  if (fs_stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return fs_access(host_path.c_str(), X_OK) == 0;
+  file_status st;
+  if (fs_stat(host_path.c_str(), &st) != 0 || st.kind != file_kind::regular) return false;
+  return fs_executable(host_path.c_str()) == 0;
 }
 
 // The names to try for a DOS name: with ".com", then ".exe", then as it is
@@ -84,18 +77,6 @@ bool find_program(std::string_view dos_path, std::string* host_path) {
   return false;
 }
 
-// Waits for the child, looping on EINTR. Returns its exit code, 128 plus the
-// signal number when a signal ended it, or -1 when the wait failed.
-int wait_for(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 }  // namespace
 
 int start_program(const char* path, const char* const* argv) {
@@ -106,41 +87,10 @@ int start_program(const char* path, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 0; argv && argv[i]; ++i) args.push_back(cp932_to_utf8(argv[i]));
   if (args.empty()) args.push_back(cp932_to_utf8(path));
-  std::vector<char*> vector;
-  for (std::string& a : args) vector.push_back(a.data());
-  vector.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
   std::fflush(nullptr);
   terminal_suspend();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // The child: default signal mask, then the program; on failure the
-    // errno goes to the parent and the child ends without running atexit.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::close(report[0]);
-    ::execv(host.c_str(), vector.data());
-    const int err = errno;
-    ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  int result = -1;
-  if (child > 0) {
-    int err = 0;
-    ssize_t n;
-    do {
-      n = ::read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    const int code = wait_for(child);
-    result = n > 0 ? -1 : code;
-  }
-  ::close(report[0]);
+  const int result = run_program(host, args);
   // What the child drew stays on the terminal until the next screen.
   if (terminal_resume()) presenter_forget_cursor();
   return result;

@@ -2,9 +2,6 @@
 // exclusively beside it, which is synced and renamed over the old file only
 // when complete; a temporary file left by a failure or an interruption is
 // removed on the way out.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -28,11 +25,11 @@ std::FILE* open_rewrite(const char* dos_path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[40];
-    const unsigned tag = (static_cast<unsigned>(getpid()) * 2654435761u) ^
+    const unsigned tag = (static_cast<unsigned>(process_id()) * 2654435761u) ^
                          static_cast<unsigned>(std::time(nullptr)) ^ (++counter * 40503u);
     std::snprintf(name, sizeof name, ".tov-%08x.tmp", tag);
     const std::string temp = dir + "/" + name;
-    std::FILE* stream = open_stream(temp, O_WRONLY | O_CREAT | O_EXCL, true, true);
+    std::FILE* stream = open_stream(temp, open_kind::write_new, true, true);
     if (!stream) {
       if (errno == EEXIST) continue;
       return nullptr;

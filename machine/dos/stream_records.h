@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "machine/host/file_calls.h"
+
 namespace tov::machine {
 
 inline constexpr std::size_t path_capacity = 4096;
@@ -39,9 +41,9 @@ stream_record* record_of(std::FILE* stream);
 // Copies a path into a fixed field; false when it does not fit.
 bool store_path(char* field, const std::string& path);
 
-// Opens a stream on a host path with open(2) flags: DOS text translation
+// Opens a stream on a host path for a kind of opening: DOS text translation
 // when text, for writing when writing. nullptr with errno set on failure.
-std::FILE* open_stream(const std::string& host_path, int flags, bool text, bool writing);
+std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, bool writing);
 
 // Flushes, checks, syncs (when written) and closes a stream of ours. True
 // when every step succeeded; the stream is closed in either case.

@@ -15,16 +15,56 @@
 
 namespace tov::machine {
 
-int fs_open(const char* host_path, int flags, int mode) {
+namespace {
+
+// open(2) with flags, looping on EINTR.
+int open_with_flags(const char* host_path, int flags) {
   for (;;) {
     if (fault_fires("open")) {
       if (errno == EINTR) continue;
       return -1;
     }
-    const int fd = ::open(host_path, flags | O_CLOEXEC, mode);
+    const int fd = ::open(host_path, flags | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
+
+// The open(2) flags of a kind of opening. O_EXCL also refuses a symbolic
+// link in the name's place, dangling or not.
+int flags_of(open_kind kind) {
+  switch (kind) {
+    case open_kind::read: return O_RDONLY;
+    case open_kind::write_truncate: return O_WRONLY | O_CREAT | O_TRUNC;
+    case open_kind::write_new: return O_WRONLY | O_CREAT | O_EXCL;
+  }
+  return O_RDONLY;
+}
+
+// A status in the machine's terms.
+void fill_status(const struct stat& st, file_status* out) {
+  out->kind = S_ISREG(st.st_mode)   ? file_kind::regular
+              : S_ISDIR(st.st_mode) ? file_kind::directory
+              : S_ISLNK(st.st_mode) ? file_kind::symbolic_link
+                                    : file_kind::other;
+  out->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  out->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  out->modified = static_cast<int64_t>(st.st_mtime);
+  out->device = static_cast<uint64_t>(st.st_dev);
+  out->inode = static_cast<uint64_t>(st.st_ino);
+}
+
+// Calls a stat function and converts its answer.
+template <typename Call>
+int status_of(Call call, file_status* out) {
+  struct stat st;
+  if (call(&st) != 0) return -1;
+  fill_status(st, out);
+  return 0;
+}
+
+}  // namespace
+
+int fs_open(const char* host_path, open_kind kind) { return open_with_flags(host_path, flags_of(kind)); }
 
 long fs_read(int fd, void* buffer, std::size_t size) {
   for (;;) {
@@ -98,24 +138,24 @@ int fs_chmod(const char* host_path, int mode) {
   return ::chmod(host_path, static_cast<mode_t>(mode));
 }
 
-int fs_stat(const char* host_path, struct stat* st) {
+int fs_stat(const char* host_path, file_status* st) {
   if (fault_fires("stat")) return -1;
-  return ::stat(host_path, st);
+  return status_of([&](struct stat* s) { return ::stat(host_path, s); }, st);
 }
 
-int fs_lstat(const char* host_path, struct stat* st) {
+int fs_lstat(const char* host_path, file_status* st) {
   if (fault_fires("stat")) return -1;
-  return ::lstat(host_path, st);
+  return status_of([&](struct stat* s) { return ::lstat(host_path, s); }, st);
 }
 
-int fs_fstat(int fd, struct stat* st) {
+int fs_fstat(int fd, file_status* st) {
   if (fault_fires("stat")) return -1;
-  return ::fstat(fd, st);
+  return status_of([&](struct stat* s) { return ::fstat(fd, s); }, st);
 }
 
-int fs_access(const char* host_path, int how) {
+int fs_executable(const char* host_path) {
   if (fault_fires("stat")) return -1;
-  return ::access(host_path, how);
+  return ::access(host_path, X_OK);
 }
 
 namespace {
@@ -147,9 +187,9 @@ int fs_list_directory(const char* host_path, std::vector<std::string>* names) {
   return list_directory("opendir", host_path, names);
 }
 
-int fs_lookup_lstat(const char* host_path, struct stat* st) {
+int fs_lookup_lstat(const char* host_path, file_status* st) {
   if (fault_fires("lookup")) return -1;
-  return ::lstat(host_path, st);
+  return status_of([&](struct stat* s) { return ::lstat(host_path, s); }, st);
 }
 
 int fs_lookup_list(const char* host_path, std::vector<std::string>* names) {
@@ -158,7 +198,7 @@ int fs_lookup_list(const char* host_path, std::vector<std::string>* names) {
 
 int fs_sync_parent_directory(const char* host_path) {
   const std::string dir = parent_directory(host_path);
-  const int fd = fs_open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = open_with_flags(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   int result = fs_fsync(fd);
   // A directory whose file system cannot sync it has nothing to lose here.
@@ -168,6 +208,8 @@ int fs_sync_parent_directory(const char* host_path) {
   errno = err;
   return result;
 }
+
+int process_id() { return static_cast<int>(::getpid()); }
 
 std::string parent_directory(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -5,17 +5,40 @@
 // false) with errno set.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tov::machine {
 
-// open(2), always with O_CLOEXEC added. Kind "open".
-int fs_open(const char* host_path, int flags, int mode = 0666);
+// What kind of entry a file status describes.
+enum class file_kind : uint8_t { regular, directory, symbolic_link, other };
+
+// What the file layer tells of a file: stat(2) in the machine's own terms.
+struct file_status {
+  file_kind kind;
+  uint32_t permissions;  // the mode's permission bits, 07777
+  uint64_t size;         // bytes
+  int64_t modified;      // modification time, seconds since the epoch
+  uint64_t device;       // the file's identity: device and inode
+  uint64_t inode;
+};
+
+// Permission bits of file_status::permissions and fs_chmod.
+inline constexpr uint32_t permission_owner_write = 0200;
+inline constexpr uint32_t permission_any_write = 0222;
+
+// How a file is opened.
+enum class open_kind : uint8_t {
+  read,            // reading
+  write_truncate,  // writing, created when missing, emptied when present
+  write_new,       // writing, created exclusively: fails if the name exists
+};
+
+// open(2) for a kind of opening, always close-on-exec; a new file gets mode
+// 0666 less the umask. Kind "open".
+int fs_open(const char* host_path, open_kind kind);
 
 // read(2). Kind "read".
 long fs_read(int fd, void* buffer, std::size_t size);
@@ -40,14 +63,15 @@ int fs_mkdir(const char* host_path, int mode = 0777);
 int fs_chmod(const char* host_path, int mode);
 
 // stat(2) and lstat(2). Kind "stat".
-int fs_stat(const char* host_path, struct stat* st);
-int fs_lstat(const char* host_path, struct stat* st);
+int fs_stat(const char* host_path, file_status* st);
+int fs_lstat(const char* host_path, file_status* st);
 
 // fstat(2) of an open descriptor. Kind "stat".
-int fs_fstat(int fd, struct stat* st);
+int fs_fstat(int fd, file_status* st);
 
-// access(2) for the program search. Kind "stat".
-int fs_access(const char* host_path, int how);
+// access(2) with X_OK, for the program search: 0 when the file may be
+// executed. Kind "stat".
+int fs_executable(const char* host_path);
 
 // The names in a directory, "." and ".." included, in the order the host
 // returns them. Kind "opendir".
@@ -60,8 +84,11 @@ int fs_sync_parent_directory(const char* host_path);
 // The lookups of the path mapping: lstat of a candidate name and the listing
 // of a directory, both counted as kind "lookup", so that faults injected into
 // the calls an operation makes are not consumed by its path mapping.
-int fs_lookup_lstat(const char* host_path, struct stat* st);
+int fs_lookup_lstat(const char* host_path, file_status* st);
 int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
+
+// This process's id (for the names of temporary files).
+int process_id();
 
 // The directory part of a host path ("." when there is none, "/" for a name
 // in the root).

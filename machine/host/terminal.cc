@@ -211,6 +211,8 @@ bool terminal_size(int* columns, int* rows) {
   return true;
 }
 
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
 bool terminal_cell_pixels(int* width, int* height) {
   struct winsize ws {};
   if (ioctl(1, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;

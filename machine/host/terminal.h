@@ -18,6 +18,9 @@ void terminal_start(bool input_terminal, bool output_terminal);
 // cannot be told.
 bool terminal_size(int* columns, int* rows);
 
+// True when the descriptor is a terminal.
+bool is_terminal(int fd);
+
 // The size of the terminal's cells in pixels, where the terminal reports
 // its size in pixels; false when it does not.
 bool terminal_cell_pixels(int* width, int* height);

@@ -1,5 +1,6 @@
 // Which picture method the terminal gets, from the environment.
 #include "machine/present/method_detection.h"
+
 #include "machine/present/picture_methods.h"
 
 #include <chafa.h>

@@ -2,13 +2,11 @@
 // generation; the chafa canvas and terminal sequences the methods print with.
 #include "machine/present/picture_pixels.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "machine/host/signal_mask.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
 
@@ -31,21 +29,6 @@ struct picture_cache {
 picture_cache cache = {false, 0, false, 0, {}, {}};
 shown_picture answer = {false, 0, nullptr};
 ChafaTermInfo* term_info = nullptr;
-
-// Holds every signal back while chafa works: the worker threads it starts
-// inherit the mask, so the signals of the run (stop, continue, resize) always
-// reach the main thread, whose key wait they must interrupt.
-struct signals_held {
-  sigset_t saved;
-  signals_held() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved);
-  }
-  ~signals_held() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
-  signals_held(const signals_held&) = delete;
-  signals_held& operator=(const signals_held&) = delete;
-};
 
 // A 4-bit level as 8 bits (0 -> 0, 15 -> 255).
 constexpr uint8_t level8(unsigned level) { return static_cast<uint8_t>((level & 0x0F) * 17); }
@@ -106,7 +89,7 @@ ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_symbol_map_unref(symbols);
   }
-  signals_held held;
+  all_signals_held held;  // chafa's worker threads inherit the mask
   ChafaCanvas* canvas = chafa_canvas_new(config);
   chafa_canvas_config_unref(config);
   const shown_picture& picture = current_picture();
@@ -117,7 +100,7 @@ ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height
 
 std::string picture_print(ChafaPixelMode mode, int cell_width, int cell_height) {
   ChafaCanvas* canvas = picture_canvas(mode, cell_width, cell_height);
-  signals_held held;
+  all_signals_held held;  // chafa's worker threads inherit the mask
   GString* printed = chafa_canvas_print(canvas, picture_term_info());
   std::string out(printed->str, printed->len);
   g_string_free(printed, TRUE);
