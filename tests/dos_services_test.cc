@@ -1,5 +1,4 @@
-// The DOS file services as the logic calls them: directory search with the
-// 8.3 wildcard rule, attributes, deletion and directory creation.
+// DOS file services: search order, names and buffer; attributes, deletion, directory creation.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,73 +13,14 @@
 #include "platform/dos_files.h"
 #include "platform/register_blocks.h"
 #include "tests/support/cp932.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/dos_search_fixture.h"
 
 namespace tov {
 namespace {
 
-class DosFilesTest : public testing::MachineTest {
- protected:
-  // Every name the search returns for a pattern (CP932 bytes), in order.
-  std::vector<std::string> search(const std::string& pattern) {
-    std::vector<std::string> names;
-    machine::segread(&segregs);
-    set_find_buffer(segregs.ds, buffer);
-    if (!find_first(pattern.c_str())) return names;
-    do {
-      names.emplace_back(buffer + find_name_offset);
-    } while (find_next() && names.size() < 1000);
-    return names;
-  }
-
-  // The attribute byte the search reports for one name.
-  int found_attr(const std::string& pattern) {
-    const std::vector<std::string> names = search(pattern);
-    if (names.size() != 1) return -100;
-    return static_cast<unsigned char>(buffer[find_attr_offset]);
-  }
-
-  mode_t mode_of(const std::string& path) {
-    struct stat st;
-    if (::stat((dir + "/" + path).c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-  }
-
-  char buffer[find_buffer_size] = {};
-};
+using testing::DosFilesTest;
 
 using names = std::vector<std::string>;
-
-TEST_F(DosFilesTest, WildcardsFollowTheEightThreeRule) {
-  for (const char* f : {"README", "README.TXT", "A.MAG", "AB.MAG", "ABC.MAG", "b.mag", "Zeta.Pic",
-                        "x.jpeg"})
-    write_file(f, "x");
-  struct {
-    const char* pattern;
-    names expected;
-  } cases[] = {
-      {"*", {".", "..", "README"}},
-      {"*.*", {".", "..", "A.MAG", "AB.MAG", "ABC.MAG", "README", "README.TXT", "Zeta.Pic", "b.mag", "x.jpeg"}},
-      {"A?.MAG", {"A.MAG", "AB.MAG"}},
-      {"?.MAG", {"A.MAG", "b.mag"}},
-      {"*.mag", {"A.MAG", "AB.MAG", "ABC.MAG", "b.mag"}},
-      {"readme.txt", {"README.TXT"}},
-      {"ZETA.PIC", {"Zeta.Pic"}},
-      {"*.T*", {"README.TXT"}},
-      {"R*.*", {"README", "README.TXT"}},
-      {"README.", {"README"}},
-      {"*.jpe", {}},
-      {"*.jp?", {"x.jpeg"}},
-      {"*.jpeg", {}},  // the extension counts with its first 3 characters: "jpe"
-      {"NOPE.*", {}},
-      {"README.TXTX", {"README.TXT"}},
-      {"READMEXXXYYY", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(search(c.pattern), c.expected);
-  }
-}
 
 TEST_F(DosFilesTest, DotEntriesComeFirstInASubdirectory) {
   make_dir("SUB/INNER");

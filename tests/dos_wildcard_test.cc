@@ -1,0 +1,45 @@
+// The 8.3 wildcard rule of the DOS directory search: which names each pattern matches.
+#include <string>
+#include <vector>
+
+#include "tests/support/dos_search_fixture.h"
+
+namespace tov {
+namespace {
+
+using testing::DosFilesTest;
+using names = std::vector<std::string>;
+
+TEST_F(DosFilesTest, WildcardsFollowTheEightThreeRule) {
+  for (const char* f : {"README", "README.TXT", "A.MAG", "AB.MAG", "ABC.MAG", "b.mag", "Zeta.Pic",
+                        "x.jpeg"})
+    write_file(f, "x");
+  struct {
+    const char* pattern;
+    names expected;
+  } cases[] = {
+      {"*", {".", "..", "README"}},
+      {"*.*", {".", "..", "A.MAG", "AB.MAG", "ABC.MAG", "README", "README.TXT", "Zeta.Pic", "b.mag", "x.jpeg"}},
+      {"A?.MAG", {"A.MAG", "AB.MAG"}},
+      {"?.MAG", {"A.MAG", "b.mag"}},
+      {"*.mag", {"A.MAG", "AB.MAG", "ABC.MAG", "b.mag"}},
+      {"readme.txt", {"README.TXT"}},
+      {"ZETA.PIC", {"Zeta.Pic"}},
+      {"*.T*", {"README.TXT"}},
+      {"R*.*", {"README", "README.TXT"}},
+      {"README.", {"README"}},
+      {"*.jpe", {}},
+      {"*.jp?", {"x.jpeg"}},
+      {"*.jpeg", {}},  // the extension counts with its first 3 characters: "jpe"
+      {"NOPE.*", {}},
+      {"README.TXTX", {"README.TXT"}},
+      {"READMEXXXYYY", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(search(c.pattern), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tov
