@@ -1,5 +1,4 @@
-// The Shift-JIS facts: lead and trail bytes, the half-width specials, and
-// the arithmetic between Shift-JIS codes and text memory words.
+// Shift-JIS facts: lead and trail bytes, half-width specials, codes to text memory words and back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
