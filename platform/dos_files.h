@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/dos/dos_errors.h"
 #include "machine/dos/dos_records.h"
 
 namespace tov {
@@ -35,6 +36,10 @@ int16_t set_file_attr(const char* path, int16_t attributes);
 // Deletes a file. Returns 1 on success, 0 on failure (read-only, directory,
 // missing).
 int16_t delete_file(const char* path);
+
+// DOS error codes that make_directory returns.
+inline constexpr int16_t error_path_not_found = machine::dos_path_not_found;  // a parent is missing
+inline constexpr int16_t error_access_denied = machine::dos_access_denied;    // the name exists
 
 // Creates a directory. Returns 0, or the DOS error code (5 exists, 3 parent
 // missing).
