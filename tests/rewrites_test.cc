@@ -1,0 +1,79 @@
+// Whole-file rewrites: the old file replaced only when the new one is complete, no leftovers.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "machine/host/fault_injection.h"
+#include "platform/dos_files.h"
+#include "tests/support/file_layer_fixture.h"
+
+namespace tov {
+namespace {
+
+using testing::FileLayerTest;
+
+TEST_F(FileLayerTest, ReplacementSwapsWholeFile) {
+  write_file("CPDIR.P0", "old\r\n");
+  std::FILE* f = open_rewrite("cpdir.p0");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new 1\nnew 2\n", f);
+  EXPECT_EQ(read_file("CPDIR.P0"), "old\r\n");  // untouched until committed
+  EXPECT_EQ(finish_rewrite(f), 0);
+  EXPECT_EQ(read_file("CPDIR.P0"), "new 1\r\nnew 2\r\n");
+  EXPECT_EQ(listing(), "CPDIR.P0 ");
+}
+
+TEST_F(FileLayerTest, ReplacementCreatesAMissingFile) {
+  std::FILE* f = open_rewrite("TOV_CNF.dat");
+  ASSERT_NE(f, nullptr);
+  std::fputs("0010", f);
+  EXPECT_EQ(finish_rewrite(f), 0);
+  EXPECT_EQ(read_file("TOV_CNF.dat"), "0010");
+}
+
+TEST_F(FileLayerTest, FailedReplacementKeepsTheOldFile) {
+  const char* kinds[] = {"write", "fsync", "close", "rename"};
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    write_file("CPDIR.P0", "old line\r\n");
+    std::FILE* f = open_rewrite("CPDIR.P0");
+    ASSERT_NE(f, nullptr);
+    std::fputs(std::string(10000, 'n').c_str(), f);
+    machine::inject_fault(kind, 1, ENOSPC);
+    EXPECT_EQ(finish_rewrite(f), 1);
+    machine::clear_faults();
+    EXPECT_EQ(read_file("CPDIR.P0"), "old line\r\n");
+    EXPECT_EQ(listing(), "CPDIR.P0 ");
+  }
+}
+
+TEST_F(FileLayerTest, ReplacementInAMissingDirectoryFails) {
+  EXPECT_EQ(open_rewrite("NODIR\\CPDIR.P0"), nullptr);
+  EXPECT_FALSE(exists("NODIR"));
+}
+
+// A replacement never committed is removed when the program ends.
+TEST(FileLayerExit, LeftoverTemporaryIsRemovedAtExit) {
+  char tmpl[] = "/tmp/tov-leftover-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.c_str()) != 0) std::_Exit(3);
+        std::FILE* f = tov::open_rewrite("CPDIR.P0");
+        if (!f) std::_Exit(4);
+        std::fputs("partial", f);
+        std::fflush(f);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tov
