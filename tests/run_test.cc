@@ -1,7 +1,4 @@
-// The start-up and the end of the run, seen from outside: the usage text,
-// the data directory argument, the order of the start-up steps in a
-// stream-mode transcript, the exit code of every start-up failure, and the
-// screen the user is left with.
+// The run from start-up to its end: usage, the data directory, start-up steps, exit codes, last screen.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
