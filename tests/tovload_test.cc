@@ -1,0 +1,144 @@
+// The tovload program: its usage, error lines and exit codes, its memory, and TOV's shared display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "machine/host/display_sharing.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/graphics_hardware.h"
+#include "tests/support/loader_fixture.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/run_program.h"
+
+namespace tov::testing {
+namespace {
+
+using namespace tov::loader;
+
+// A large photograph is decoded at the smallest scale that covers its
+// fitted size: 4000 x 3000 at 2/8 is 1000 x 750 for 533 x 400, one row of
+// it held at a time. The built tovload stays far below the memory that the
+// full-size picture would take (4000 x 3000 x 3 bytes = 36 MB).
+TEST_F(LoaderTest, LargeJpegIsDecodedScaled) {
+  std::string path = dir + "/large.jpg";
+  write_jpeg(path, 4000, 3000, [](int x, int y) {
+    return rgb{static_cast<uint8_t>(x * 255 / 3999), static_cast<uint8_t>(y * 255 / 2999),
+               static_cast<uint8_t>((x / 40 + y / 40) % 2 ? 200 : 40)};
+  }, 85);
+  ASSERT_EQ(show(path), load_ok) << reason;
+  EXPECT_EQ(report.source_width, 4000);
+  EXPECT_EQ(report.source_height, 3000);
+  EXPECT_EQ(report.decoded_width, 1000);
+  EXPECT_EQ(report.decoded_height, 750);
+  EXPECT_EQ(report.scale_num * 4, report.scale_denom);
+  EXPECT_LE(report.buffer_bytes, 1000u * 3);
+  EXPECT_EQ(fitted.width, 533);
+  EXPECT_EQ(fitted.height, 400);
+  // (640 - 533) / 2 = 53: the bands left and right are colour 0.
+  EXPECT_EQ(machine::pixel_colour(52, 200), 0);
+  EXPECT_EQ(seen(52, 200), 0);
+  EXPECT_EQ(machine::pixel_colour(586, 200), 0);
+
+  // Peak memory of the program alone, as /usr/bin/time reports it for its
+  // own child (a child of this test would count this process's memory too).
+  std::string memory = dir + "/peak.txt";
+  program_result r = run_program({"/usr/bin/time", "-f", "%M", "-o", memory, TOV_BUILD_DIR "/tovload", path}, "x", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  long peak_kb = std::atol(read_file(memory).c_str());
+  EXPECT_GT(peak_kb, 0) << read_file(memory);
+  EXPECT_LT(peak_kb * 1024L, 36L * 1000 * 1000);
+}
+
+// A file that cannot be read gives one line "tovload: NAME: reason" on
+// standard error, nothing on standard output, and exit code 1.
+TEST_F(LoaderTest, UnreadableFilesGiveOneErrorLine) {
+  std::string png_head = "\x89PNG\r\n\x1a\n";
+  struct unreadable {
+    const char* name;
+    std::string bytes;      // written unless the file is to be missing
+    bool missing;
+    const char* reason;     // the line's reason, or its start
+  };
+  const unreadable cases[] = {
+      {"missing.png", "", true, "No such file or directory"},
+      {"empty.jpg", "", false, "empty file"},
+      {"notes.png", "just some text\n", false, "not a picture (PNG, JPEG, GIF or BMP)"},
+      {"broken.png", png_head + std::string(40, '\x55'), false, "broken PNG: "},
+      {"broken.jpg", std::string("\xFF\xD8\xFF\xE0") + std::string(60, '\x11'), false, "broken JPEG: "},
+      {"broken.gif", "GIF89a\x02", false, "broken GIF: "},
+      {"broken.bmp", "BM\x10\x00", false, "broken BMP: "},
+  };
+  for (const unreadable& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.missing) write_bytes(c.name, c.bytes);
+    program_result r = run_program({TOV_BUILD_DIR "/tovload", c.name}, "x", dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    std::string start = std::string("tovload: ") + c.name + ": " + c.reason;
+    EXPECT_EQ(r.err.compare(0, start.size(), start), 0) << r.err;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
+// Without a file, or with an option it does not know, tovload prints its
+// usage and exits with code 2.
+TEST_F(LoaderTest, UsageWithoutAFile) {
+  const std::vector<std::vector<std::string>> calls = {
+      {TOV_BUILD_DIR "/tovload"}, {TOV_BUILD_DIR "/tovload", "-q", "a.png"}, {TOV_BUILD_DIR "/tovload", "-w"}};
+  for (const auto& argv : calls) {
+    SCOPED_TRACE(argv.size());
+    program_result r = run_program(argv, "", dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("usage: tovload [-w] FILE\n"), std::string::npos) << r.err;
+  }
+}
+
+// Started on its own, tovload is the viewer: it waits for a key and exits
+// 0 when one comes; with no key to read it ends as a run without input
+// does, with code 1.
+TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
+  write_png("pic.png", 64, 64, [](int, int) { return rgb{v(5), v(6), v(7)}; });
+  program_result with_key = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "x", dir);
+  EXPECT_EQ(with_key.exit_code, 0) << with_key.err;
+  program_result without = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "", dir);
+  EXPECT_EQ(without.exit_code, 1);
+  EXPECT_NE(without.err, "");
+}
+
+// Started by TOV, tovload attaches to TOV's display: it exits 0 at once,
+// without a key, and the picture with its palette and the graphics display
+// switched on are in TOV's graphics memory afterwards. With -w it waits for
+// a key first.
+TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
+  write_png("pic.png", 640, 400, [](int x, int) { return x < 320 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
+  // The shared display and its variable end with the test, however it ends.
+  struct back_to_private {
+    ~back_to_private() {
+      unsetenv(machine::display_fd_variable);
+      machine::use_private_display();
+    }
+  } guard;
+  ASSERT_EQ(machine::share_display(), 0);
+  const machine::display_state& d = machine::display();
+  ASSERT_EQ(d.graphics_display_on, 0);
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(d.graphics_display_on, 1);
+  EXPECT_EQ(d.colour_mode, 1);
+  EXPECT_EQ(seen(100, 100), word_of(9, 2, 4));
+  EXPECT_EQ(seen(500, 300), word_of(1, 14, 6));
+
+  program_result waits = run_program({TOV_BUILD_DIR "/tovload", "-w", "pic.png"}, "x", dir);
+  EXPECT_EQ(waits.exit_code, 0) << waits.err;
+  program_result no_key = run_program({TOV_BUILD_DIR "/tovload", "-w", "pic.png"}, "", dir);
+  EXPECT_EQ(no_key.exit_code, 1);
+}
+
+}  // namespace
+}  // namespace tov::testing
