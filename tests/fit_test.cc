@@ -1,8 +1,12 @@
 // Fitting into 640 x 400: proportions kept, never enlarged, centred on black, reduced by averaging.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "loader/picture/fit.h"
 #include "machine/pc98/graphics_hardware.h"
 #include "tests/support/loader_fixture.h"
 #include "tests/support/picture_files.h"
@@ -95,6 +99,182 @@ TEST_F(LoaderTest, ReductionAveragesFineDetail) {
       EXPECT_EQ(r, g);
       EXPECT_EQ(r, b);
     }
+}
+
+// The fitter's own record (large: kept out of the stack).
+fitted_picture out;
+
+// One grey value a decoded pixel, for the fitter's unit tests.
+using grey_painter = std::function<uint8_t(int x, int y)>;
+
+// Feeds rows 0..rows-1 of a decoded_width x decoded_height picture (stored
+// as source_width x source_height) through a fitter into out, each pixel
+// grey as paint says, after filling out with a value that is no picture's.
+void fit_grey(int source_width, int source_height, int decoded_width, int decoded_height, int rows,
+              const grey_painter& paint) {
+  out.rgb.fill(0xAB);
+  picture_fitter fitter;
+  fitter.begin(source_width, source_height, decoded_width, decoded_height, out);
+  std::vector<uint8_t> row(static_cast<size_t>(decoded_width) * 3);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < decoded_width; ++x) row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = paint(x, y);
+    fitter.row(row.data());
+  }
+  fitter.finish();
+}
+
+// The red channel of out at a screen pixel (the others are checked alike
+// where a test needs them).
+int red_at(int x, int y) { return out.rgb[(y * screen_width + x) * 3]; }
+
+// Screen pixels outside the picture's rectangle that are not black.
+int lit_border_pixels() {
+  int lit = 0;
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) {
+      bool inside = x >= out.left && x < out.left + out.width && y >= out.top && y < out.top + out.height;
+      const uint8_t* p = &out.rgb[(y * screen_width + x) * 3];
+      if (!inside && (p[0] | p[1] | p[2])) ++lit;
+    }
+  return lit;
+}
+
+// The size on the screen: the picture's own when it fits, else the largest
+// of its proportions that fits, rounded to the nearest pixel, never 0.
+TEST(FitSize, KeepsProportionsAndNeverEnlarges) {
+  struct fit_case {
+    int width, height;
+    int fitted_width, fitted_height;
+  };
+  const fit_case cases[] = {
+      {640, 400, 640, 400},   {100, 50, 100, 50},     {1, 1, 1, 1},
+      {1280, 800, 640, 400},  {300, 900, 133, 400},   {1600, 400, 640, 160},
+      {641, 400, 640, 399},   {640, 401, 638, 400},   {4000, 3000, 533, 400},
+      {65535, 1, 640, 1},     {1, 65535, 1, 400},     {1000, 1, 640, 1},
+      {1000, 337, 640, 216},  {1007, 1500, 269, 400},  // 215.7 and 268.5 rounded
+  };
+  for (const fit_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    int w = -1, h = -1;
+    fit_size(c.width, c.height, w, h);
+    EXPECT_EQ(w, c.fitted_width);
+    EXPECT_EQ(h, c.fitted_height);
+  }
+}
+
+// The JPEG decoding scale: the smallest n/8 whose decoded size still
+// covers the fitted size, so that the fitter only ever reduces.
+TEST(FitSize, JpegScaleIsTheSmallestThatCoversTheFittedSize) {
+  struct scale_case {
+    int width, height, numerator;
+  };
+  const scale_case cases[] = {
+      {640, 400, 8},  {100, 50, 8},   {1280, 800, 4}, {1600, 400, 4},
+      {4000, 3000, 2}, {2000, 1500, 3}, {5120, 3200, 1}, {1200, 750, 5},
+      {1000, 3192, 2},  // 1/8 covers the fitted width, 125, but not the height
+  };
+  for (const scale_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(jpeg_scale_numerator(c.width, c.height), c.numerator);
+  }
+}
+
+// The picture's rectangle is centred (odd margins put the extra pixel right
+// and below), and everything around it is black however out was before.
+TEST(PictureFitter, RectangleIsCentredOnABlackBorder) {
+  struct place_case {
+    int source_width, source_height, decoded_width, decoded_height;
+    int left, top, width, height;
+  };
+  const place_case cases[] = {
+      {3, 2, 3, 2, 318, 199, 3, 2},
+      {640, 400, 640, 400, 0, 0, 640, 400},
+      {300, 900, 300, 900, 253, 0, 133, 400},
+      {1600, 400, 800, 200, 0, 120, 640, 160},   // decoded at half size
+      {4000, 3000, 1000, 750, 53, 0, 533, 400},  // decoded at a quarter
+      {2000, 1000, 500, 250, 70, 75, 500, 250},  // decoded too small: not enlarged
+  };
+  for (const place_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source_width) + " x " + std::to_string(c.source_height));
+    fit_grey(c.source_width, c.source_height, c.decoded_width, c.decoded_height, c.decoded_height,
+             [](int, int) { return uint8_t{200}; });
+    EXPECT_EQ(out.left, c.left);
+    EXPECT_EQ(out.top, c.top);
+    EXPECT_EQ(out.width, c.width);
+    EXPECT_EQ(out.height, c.height);
+    EXPECT_EQ(lit_border_pixels(), 0);
+    EXPECT_EQ(red_at(c.left, c.top), 200);
+    EXPECT_EQ(red_at(c.left + c.width - 1, c.top + c.height - 1), 200);
+  }
+}
+
+// A picture that fits is copied pixel for pixel, every channel.
+TEST(PictureFitter, PictureThatFitsIsCopiedUnchanged) {
+  out.rgb.fill(0xAB);
+  picture_fitter fitter;
+  fitter.begin(3, 2, 3, 2, out);
+  const uint8_t rows[2][9] = {{1, 2, 3, 40, 50, 60, 255, 0, 128}, {7, 8, 9, 0, 0, 0, 250, 251, 252}};
+  fitter.row(rows[0]);
+  fitter.row(rows[1]);
+  fitter.finish();
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 9; ++i) {
+      SCOPED_TRACE("row " + std::to_string(y) + " byte " + std::to_string(i));
+      EXPECT_EQ(out.rgb[((199 + y) * screen_width + 318) * 3 + i], rows[y][i]);
+    }
+}
+
+// Reduction is by area: each screen pixel is the rounded mean of what it
+// covers, a decoded pixel split between two screen pixels by its overlap.
+TEST(PictureFitter, ReductionIsTheMeanOfTheAreaCovered) {
+  struct average_case {
+    const char* what;
+    int width, height;  // decoded as stored, fitted to 640 x 400
+    grey_painter paint;
+    int left_pixel, right_pixel;  // fitted pixels 0 and 1 of every row
+  };
+  const average_case cases[] = {
+      // 2:1, each screen pixel the mean of 2 x 2: 255 * 3 / 4 = 191.25.
+      {"2:1 three of four lit", 1280, 800, [](int x, int y) { return uint8_t((x % 2 || y % 2) ? 255 : 0); }, 191, 191},
+      // 255 * 2 / 4 = 127.5 rounds up.
+      {"2:1 half lit", 1280, 800, [](int x, int) { return uint8_t(x % 2 ? 255 : 0); }, 128, 128},
+      // 3:2, pixel 0 covers decoded 0 and half of 1, pixel 1 the other half
+      // of 1 and 2: lit 0 gives 255 / 1.5 = 170 and 0.
+      {"3:2 first of three lit", 960, 600, [](int x, int) { return uint8_t(x % 3 == 0 ? 255 : 0); }, 170, 0},
+      {"3:2 middle of three lit", 960, 600, [](int x, int) { return uint8_t(x % 3 == 1 ? 255 : 0); }, 85, 85},
+      // Down as across: lit rows 0 of every 3, columns 0 of every 3:
+      // 255 / 1.5 / 1.5 = 113.3 in the first pixel of even rows.
+      {"3:2 both ways", 960, 600, [](int x, int y) { return uint8_t(x % 3 == 0 && y % 3 == 0 ? 255 : 0); }, 113, 0},
+  };
+  for (const average_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fit_grey(c.width, c.height, c.width, c.height, c.height, c.paint);
+    ASSERT_EQ(out.width, 640);
+    ASSERT_EQ(out.height, 400);
+    for (int y : {0, 2, 198, 398})
+      for (int x : {0, 2, 320, 638}) {
+        SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(red_at(x, y), c.left_pixel);
+        EXPECT_EQ(red_at(x + 1, y), c.right_pixel);
+      }
+  }
+}
+
+// A picture cut short keeps the rows that came, and the rows that never
+// came are black; rows beyond the picture's height change nothing.
+TEST(PictureFitter, RowsThatNeverCameAreBlackAndExtraRowsAreIgnored) {
+  fit_grey(4, 6, 4, 6, 2, [](int, int) { return uint8_t{90}; });
+  const int left = 318, top = 197;
+  for (int y = 0; y < 6; ++y) {
+    SCOPED_TRACE("row " + std::to_string(y));
+    EXPECT_EQ(red_at(left, top + y), y < 2 ? 90 : 0);
+    EXPECT_EQ(red_at(left + 3, top + y), y < 2 ? 90 : 0);
+  }
+  EXPECT_EQ(lit_border_pixels(), 0);
+
+  fit_grey(4, 6, 4, 6, 9, [](int, int y) { return uint8_t(y < 6 ? 90 : 250); });
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(red_at(left, top + y), 90) << "row " << y;
+  EXPECT_EQ(lit_border_pixels(), 0);
 }
 
 }  // namespace
