@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
-#include <tuple>
 
 #include "loader/colours/palette_choice.h"
+#include "tests/support/fitted_painter.h"
 
 namespace tov::loader {
 namespace {
@@ -15,25 +14,12 @@ namespace {
 // The picture (large: kept out of the stack).
 fitted_picture picture;
 
-using colour = std::tuple<int, int, int>;  // 8-bit red, green, blue
-using colour_painter = std::function<colour(int x, int y)>;
+using testing::colour;
+using testing::colour_painter;
 
-// Makes picture a width x height rectangle centred on a black border,
-// painted pixel by pixel.
+// Makes picture a width x height rectangle on the black border.
 void paint(int width, int height, const colour_painter& paint_pixel) {
-  picture.rgb.fill(0);
-  picture.width = width;
-  picture.height = height;
-  picture.left = (screen_width - width) / 2;
-  picture.top = (screen_height - height) / 2;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &picture.rgb[((picture.top + y) * screen_width + picture.left + x) * 3];
-      auto [r, g, b] = paint_pixel(x, y);
-      p[0] = static_cast<uint8_t>(r);
-      p[1] = static_cast<uint8_t>(g);
-      p[2] = static_cast<uint8_t>(b);
-    }
+  testing::paint_fitted(picture, width, height, paint_pixel);
 }
 
 // The chosen colours as a set.
