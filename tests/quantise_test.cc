@@ -1,10 +1,14 @@
-// Colour choice as the screen shows it: 16 colours for a ramp, 8 on an 8-colour machine.
+// Colour choice: colour 0 the darkest or the black border, numbers within the limit, ramps on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 
+#include "loader/colours/quantise.h"
 #include "machine/pc98/graphics_hardware.h"
+#include "tests/support/fitted_painter.h"
 #include "tests/support/loader_fixture.h"
 #include "tests/support/picture_files.h"
 
@@ -66,6 +70,79 @@ TEST_F(LoaderTest, EightColourMachineShowsThePictureInEightColours) {
       EXPECT_NEAR(b / 256, want_b / 256, 1.5);
     }
   EXPECT_LE(levels.size(), 8u);
+}
+
+// The colour choice's own records (large: kept out of the stack).
+fitted_picture painted;
+indexed_picture numbered;
+
+// The palette word of an 8-bit colour on 4-bit levels.
+uint16_t word_of_colour(const colour& c) {
+  return word_of(std::get<0>(c) / 17, std::get<1>(c) / 17, std::get<2>(c) / 17);
+}
+
+// Quantises painted into numbered with the given limit; the reason on failure.
+std::string quantise(int limit) {
+  char why[reason_bytes] = {};
+  return quantise_picture(painted, limit, numbered, why, reason_bytes) == load_ok ? "" : why;
+}
+
+// Colour 0 is the darkest colour chosen (the eye's weights: the deep blue
+// below is darker than the dim brown), and a picture of few exact colours
+// keeps each pixel's colour.
+TEST(Quantise, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
+  const colour stripes[4] = {{170, 170, 170}, {34, 17, 17}, {0, 0, 153}, {255, 85, 0}};
+  paint_fitted(painted, 640, 400, [&](int x, int) { return stripes[x / 160]; });
+  ASSERT_EQ(quantise(16), "");
+  EXPECT_EQ(numbered.colour_count, 4);
+  EXPECT_EQ(numbered.palette[0], word_of(0, 0, 9));
+  for (int y = 0; y < 400; y += 7)
+    for (int x = 0; x < 640; ++x) {
+      const int number = numbered.colours[y * screen_width + x];
+      ASSERT_LT(number, 4) << x << "," << y;
+      ASSERT_EQ(numbered.palette[number], word_of_colour(stripes[x / 160])) << x << "," << y;
+    }
+}
+
+// A picture with a border: colour 0 is black and the border's colour, and
+// the picture's own colours, none of them black, take the other numbers.
+TEST(Quantise, BorderIsBlackColourZero) {
+  const colour stripes[3] = {{255, 255, 255}, {102, 204, 51}, {136, 0, 68}};
+  paint_fitted(painted, 300, 200, [&](int x, int) { return stripes[x / 100]; });
+  ASSERT_EQ(quantise(16), "");
+  EXPECT_EQ(numbered.colour_count, 4);
+  EXPECT_EQ(numbered.palette[0], 0);
+  int border_not_zero = 0, picture_zero = 0, picture_wrong = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int number = numbered.colours[y * screen_width + x];
+      const bool inside = x >= 170 && x < 470 && y >= 100 && y < 300;
+      if (!inside) {
+        border_not_zero += number != 0;
+      } else {
+        picture_zero += number == 0;
+        picture_wrong += numbered.palette[number] != word_of_colour(stripes[(x - 170) / 100]);
+      }
+    }
+  EXPECT_EQ(border_not_zero, 0);
+  EXPECT_EQ(picture_zero, 0);
+  EXPECT_EQ(picture_wrong, 0);
+}
+
+// However many colours a picture has, no pixel gets a number beyond the
+// limit (an 8-colour machine has no fourth plane to show them) and the
+// entries beyond the colours in use are black.
+TEST(Quantise, NumbersStayBelowTheLimit) {
+  for (int limit : {16, 8})
+    for (int width : {640, 500}) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + ", width " + std::to_string(width));
+      paint_fitted(painted, width, 400, [](int x, int y) { return colour{x * 255 / 639, y * 255 / 399, (x * y) % 256}; });
+      ASSERT_EQ(quantise(limit), "");
+      EXPECT_GE(numbered.colour_count, 2);
+      EXPECT_LE(numbered.colour_count, limit);
+      EXPECT_LT(*std::max_element(numbered.colours.begin(), numbered.colours.end()), numbered.colour_count);
+      for (int entry = numbered.colour_count; entry < max_colours; ++entry) EXPECT_EQ(numbered.palette[entry], 0) << entry;
+    }
 }
 
 }  // namespace
