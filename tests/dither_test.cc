@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
+#include <tuple>
 
 #include "loader/colours/dither.h"
 #include "tests/support/fitted_painter.h"
