@@ -43,14 +43,11 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     int result = loader::load_ok;
     decode.push_back(time_ms([&] { result = loader::load_picture(argv[1], fitted, report, reason); }));
-    if (result == loader::load_ok)
-      quantise.push_back(time_ms([&] {
-        result = loader::quantise_picture(fitted, 16, indexed, reason, loader::reason_bytes);
-      }));
     if (result != loader::load_ok) {
       std::fprintf(stderr, "loader_stages_bench: %s: %s\n", argv[1], reason);
       return 1;
     }
+    quantise.push_back(time_ms([&] { loader::quantise_picture(fitted, 16, indexed); }));
     split.push_back(time_ms([&] { loader::split_planes(indexed, planes); }));
     output.push_back(time_ms([&] { loader::show_on_machine(indexed, planes, true); }));
   }

@@ -60,11 +60,11 @@ int main(int argc, char** argv) {
   int rounds = std::max(1, std::atoi(argv[2]));
   char reason[loader::reason_bytes];
   loader::decode_report report;
-  if (loader::load_picture(argv[1], fitted, report, reason) != loader::load_ok ||
-      loader::quantise_picture(fitted, 16, indexed, reason, loader::reason_bytes) != loader::load_ok) {
+  if (loader::load_picture(argv[1], fitted, report, reason) != loader::load_ok) {
     std::fprintf(stderr, "picture_draw_bench: %s: %s\n", argv[1], reason);
     return 1;
   }
+  loader::quantise_picture(fitted, 16, indexed);
   machine::start_test_machine();
   loader::split_planes(indexed, planes);
   loader::show_on_machine(indexed, planes, true);

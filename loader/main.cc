@@ -64,10 +64,7 @@ int main(int argc, char** argv) {
 
   if (tov::machine::start_machine() != 0) return 1;
   bool sixteen = machine_has_sixteen_colours();
-  if (quantise_picture(fitted, sixteen ? 16 : 8, indexed, reason, reason_bytes) != load_ok) {
-    std::fprintf(stderr, "tovload: %s: %s\n", name, reason);
-    return 1;
-  }
+  quantise_picture(fitted, sixteen ? 16 : 8, indexed);
   split_planes(indexed, planes);
   show_on_machine(indexed, planes, sixteen);
 

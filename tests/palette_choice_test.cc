@@ -59,7 +59,7 @@ TEST(PaletteChoice, FewExactColoursComeBackExactly) {
       for (int x = 0; x < c.width; ++x) painted.insert(c.paint(x, y));
     ASSERT_EQ(painted.size(), static_cast<size_t>(c.colour_count));
     chosen_palette chosen;
-    ASSERT_EQ(choose_palette(picture, 16, false, chosen), choice_ok);
+    choose_palette(picture, 16, false, chosen);
     EXPECT_EQ(chosen.count, c.colour_count);
     EXPECT_EQ(colours_of(chosen), painted);
   }
@@ -72,7 +72,7 @@ TEST(PaletteChoice, ManyColoursStayWithinTheLimitOnFourBitLevels) {
   for (int limit : {2, 8, 15, 16}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     chosen_palette chosen;
-    ASSERT_EQ(choose_palette(picture, limit, false, chosen), choice_ok);
+    choose_palette(picture, limit, false, chosen);
     EXPECT_EQ(chosen.count, limit);
     EXPECT_EQ(colours_of(chosen).size(), static_cast<size_t>(chosen.count));
     for (int i = 0; i < chosen.count; ++i) {
@@ -87,14 +87,14 @@ TEST(PaletteChoice, ManyColoursStayWithinTheLimitOnFourBitLevels) {
 TEST(PaletteChoice, KeptBlackComesFirst) {
   paint(300, 200, [](int x, int) { return level_colour(1 + x / 20); });  // 15 colours, none black
   chosen_palette chosen;
-  ASSERT_EQ(choose_palette(picture, 16, true, chosen), choice_ok);
+  choose_palette(picture, 16, true, chosen);
   ASSERT_EQ(chosen.count, 16);
   EXPECT_EQ(chosen.colours[0].r + chosen.colours[0].g + chosen.colours[0].b, 0);
   std::set<colour> expected = {{0, 0, 0}};
   for (int k = 1; k <= 15; ++k) expected.insert(level_colour(k));
   EXPECT_EQ(colours_of(chosen), expected);
 
-  ASSERT_EQ(choose_palette(picture, 16, false, chosen), choice_ok);
+  choose_palette(picture, 16, false, chosen);
   EXPECT_EQ(colours_of(chosen).count({0, 0, 0}), 0u);
 }
 
@@ -102,7 +102,7 @@ TEST(PaletteChoice, KeptBlackComesFirst) {
 TEST(PaletteChoice, ColoursOnTheSameLevelsAreKeptOnce) {
   paint(200, 100, [](int x, int) { return x < 100 ? colour{95, 95, 95} : colour{103, 103, 103}; });
   chosen_palette chosen;
-  ASSERT_EQ(choose_palette(picture, 16, false, chosen), choice_ok);
+  choose_palette(picture, 16, false, chosen);
   EXPECT_EQ(chosen.count, 1);
   EXPECT_EQ(colours_of(chosen), (std::set<colour>{{102, 102, 102}}));
 }

@@ -81,11 +81,8 @@ uint16_t word_of_colour(const colour& c) {
   return word_of(std::get<0>(c) / 17, std::get<1>(c) / 17, std::get<2>(c) / 17);
 }
 
-// Quantises painted into numbered with the given limit; the reason on failure.
-std::string quantise(int limit) {
-  char why[reason_bytes] = {};
-  return quantise_picture(painted, limit, numbered, why, reason_bytes) == load_ok ? "" : why;
-}
+// Quantises painted into numbered with the given limit.
+void quantise(int limit) { quantise_picture(painted, limit, numbered); }
 
 // Colour 0 is the darkest colour chosen (the eye's weights: the deep blue
 // below is darker than the dim brown), and a picture of few exact colours
@@ -93,7 +90,7 @@ std::string quantise(int limit) {
 TEST(Quantise, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
   const colour stripes[4] = {{170, 170, 170}, {34, 17, 17}, {0, 0, 153}, {255, 85, 0}};
   paint_fitted(painted, 640, 400, [&](int x, int) { return stripes[x / 160]; });
-  ASSERT_EQ(quantise(16), "");
+  quantise(16);
   EXPECT_EQ(numbered.colour_count, 4);
   EXPECT_EQ(numbered.palette[0], word_of(0, 0, 9));
   for (int y = 0; y < 400; y += 7)
@@ -109,7 +106,7 @@ TEST(Quantise, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
 TEST(Quantise, BorderIsBlackColourZero) {
   const colour stripes[3] = {{255, 255, 255}, {102, 204, 51}, {136, 0, 68}};
   paint_fitted(painted, 300, 200, [&](int x, int) { return stripes[x / 100]; });
-  ASSERT_EQ(quantise(16), "");
+  quantise(16);
   EXPECT_EQ(numbered.colour_count, 4);
   EXPECT_EQ(numbered.palette[0], 0);
   int border_not_zero = 0, picture_zero = 0, picture_wrong = 0;
@@ -137,7 +134,7 @@ TEST(Quantise, NumbersStayBelowTheLimit) {
     for (int width : {640, 500}) {
       SCOPED_TRACE("limit " + std::to_string(limit) + ", width " + std::to_string(width));
       paint_fitted(painted, width, 400, [](int x, int y) { return colour{x * 255 / 639, y * 255 / 399, (x * y) % 256}; });
-      ASSERT_EQ(quantise(limit), "");
+      quantise(limit);
       EXPECT_GE(numbered.colour_count, 2);
       EXPECT_LE(numbered.colour_count, limit);
       EXPECT_LT(*std::max_element(numbered.colours.begin(), numbered.colours.end()), numbered.colour_count);

@@ -172,7 +172,7 @@ bool refine(int point_count, int centre_count, int first, float (*centres)[3], b
 
 }  // namespace
 
-int choose_palette(const fitted_picture& picture, int colour_limit, bool keep_black, chosen_palette& out) {
+void choose_palette(const fitted_picture& picture, int colour_limit, bool keep_black, chosen_palette& out) {
   out.count = 0;
   colour_limit = std::clamp(colour_limit, 1, max_colours);
   cells.fill(cell{0, 0, 0, 0});
@@ -225,7 +225,6 @@ int choose_palette(const fitted_picture& picture, int colour_limit, bool keep_bl
       seen |= out.colours[i].r == c.r && out.colours[i].g == c.g && out.colours[i].b == c.b;
     if (!seen) out.colours[out.count++] = c;
   }
-  return choice_ok;
 }
 
 }  // namespace tov::loader

@@ -26,14 +26,10 @@ inline constexpr int weight_red = 3;
 inline constexpr int weight_green = 4;
 inline constexpr int weight_blue = 2;
 
-// Result codes of choose_palette.
-inline constexpr int choice_ok = 0;
-inline constexpr int choice_failed = 1;  // the library refused (out of memory)
-
 // Chooses at most colour_limit (2..16) colours for the rectangle of the
 // fitted picture. With keep_black, black is one of them, whether the
 // rectangle holds black or not. Colours that fall on the same levels are
 // kept once, so fewer may come back.
-int choose_palette(const fitted_picture& picture, int colour_limit, bool keep_black, chosen_palette& out);
+void choose_palette(const fitted_picture& picture, int colour_limit, bool keep_black, chosen_palette& out);
 
 }  // namespace tov::loader

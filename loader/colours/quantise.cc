@@ -20,20 +20,16 @@ int brightness(const palette_colour& c) { return 3 * c.r + 6 * c.g + c.b; }
 
 }  // namespace
 
-int quantise_picture(const fitted_picture& picture, int colour_limit, indexed_picture& out,
-                     char* reason, int reason_size) {
+void quantise_picture(const fitted_picture& picture, int colour_limit, indexed_picture& out) {
   out.colours.fill(0);
   out.palette.fill(0);
   out.colour_count = 1;
   const int w = picture.width, h = picture.height;
-  if (w <= 0 || h <= 0) return load_ok;
+  if (w <= 0 || h <= 0) return;
   colour_limit = std::clamp(colour_limit, 2, max_colours);
   bool border = w < screen_width || h < screen_height;
-  if (choose_palette(picture, colour_limit, border, chosen) != choice_ok) {
-    snprintf(reason, static_cast<size_t>(reason_size), "cannot choose colours for the picture");
-    return load_failed;
-  }
-  if (chosen.count <= 0) return load_ok;
+  choose_palette(picture, colour_limit, border, chosen);
+  if (chosen.count <= 0) return;
   // Colour numbers: the darkest first (black, when a border asked for it),
   // the rest in the order chosen.
   int darkest = 0;
@@ -48,7 +44,6 @@ int quantise_picture(const fitted_picture& picture, int colour_limit, indexed_pi
   }
   out.colour_count = chosen.count;
   dither_picture(picture, chosen, number, out.colours);
-  return load_ok;
 }
 
 }  // namespace tov::loader

@@ -17,7 +17,7 @@ picture_planes planes;
 int LoaderTest::show(const std::string& path) {
   if (load_picture(path.c_str(), fitted, report, reason) != load_ok) return load_failed;
   bool sixteen = machine_has_sixteen_colours();
-  if (quantise_picture(fitted, sixteen ? 16 : 8, indexed, reason, reason_bytes) != load_ok) return load_failed;
+  quantise_picture(fitted, sixteen ? 16 : 8, indexed);
   split_planes(indexed, planes);
   show_on_machine(indexed, planes, sixteen);
   return load_ok;
