@@ -15,7 +15,7 @@ seconds=${1:-${TOV_FUZZ_SECONDS:-60}}
 build=${TOV_FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOV_FUZZ=ON -DTOV_SANITIZE=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOV_FUZZ=ON -DTOV_SANITIZE=ON -DTOV_WERROR=ON >/dev/null
 ninja -C "$build" fuzzers >/dev/null
 
 targets=${TOV_FUZZ_TARGETS:-$(cd fuzz/corpus && ls)}
