@@ -11,10 +11,21 @@ target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest)
 target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 
+# g++ 12 at -O3 takes "text" + std::string(...) in the tests for a memcpy
+# that may overlap and raises a false -Wrestrict (std::string's operator+
+# on a temporary, inlined); the tests build without that warning there.
+set(TOV_TEST_WARNINGS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(TOV_TEST_WARNINGS -Wno-restrict)
+endif()
+target_compile_options(tov_test_support PRIVATE ${TOV_TEST_WARNINGS})
+
 file(GLOB TOV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cc)
 foreach(source ${TOV_TEST_SOURCES})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE ${TOV_TEST_WARNINGS})
   target_link_libraries(${name} PRIVATE tov_test_support GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TOV_BINARY="$<TARGET_FILE:tov>"
