@@ -3,7 +3,7 @@
 # tov_layer(NAME FOLDER DIR [CP932] [DEPENDS libs...] [EXCLUDE files...])
 # builds the sources of DIR (not its subfolders) into the static library
 # NAME, which links what it DEPENDS on and nothing else. CP932 compiles the
-# folder's texts into Shift-JIS bytes.
+# folder's texts into Shift-JIS bytes (cmake/cp932.cmake).
 #
 # Beside each library stands its layer check, NAME_layers: the library's
 # objects linked as a shared object with only the declared dependencies and
@@ -20,13 +20,13 @@ function(tov_layer name)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/${excluded})
   endforeach()
+  if(ARG_CP932)
+    tov_cp932_sources(sources ${sources})
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(ARG_CP932)
-    target_compile_options(${name} PRIVATE -fexec-charset=CP932)
-  endif()
   set_property(GLOBAL APPEND PROPERTY TOV_LAYER_LIBRARIES ${name})
   if(TOV_LAYER_CHECKS AND NOT TOV_FUZZ)
     add_library(${name}_layers SHARED ${TOV_LAYER_CHECK_SOURCE})

@@ -13,19 +13,10 @@ endif()
 
 set(TOV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
   -fno-omit-frame-pointer)
-# clang warns of constants that gcc lets pass; those are not faults.
-set(TOV_FUZZ_WARNINGS -Wno-unused-const-variable)
 
-# clang accepts no execution character set but UTF-8, so in this build the
-# logic's texts stay UTF-8; the readers under test do not depend on them.
 get_property(tov_layer_libraries GLOBAL PROPERTY TOV_LAYER_LIBRARIES)
 foreach(library ${tov_layer_libraries})
-  get_target_property(options ${library} COMPILE_OPTIONS)
-  if(options)
-    list(REMOVE_ITEM options -fexec-charset=CP932)
-    set_target_properties(${library} PROPERTIES COMPILE_OPTIONS "${options}")
-  endif()
-  target_compile_options(${library} PRIVATE ${TOV_FUZZ_FLAGS} ${TOV_FUZZ_WARNINGS})
+  target_compile_options(${library} PRIVATE ${TOV_FUZZ_FLAGS})
 endforeach()
 
 file(GLOB TOV_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cc)

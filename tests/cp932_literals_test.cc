@@ -2,12 +2,15 @@
 // with the system's execution character set, converted back to UTF-8.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/cp932.h"
 
-// Compiled in the logic library with -fexec-charset=CP932.
+// Compiled as the logic's texts are (tests/support/sample_literals_cp932.cc).
 namespace tov::testing {
 extern const char* const sample_literals[];
 extern const char* const sample_literals_utf8[];
+extern const char* const byte_literals[];
 }
 
 TEST(Cp932Literals, TextsAreShiftJisInTheBinary) {
@@ -32,4 +35,14 @@ const char* const sample_literals_utf8[] = {
 
 TEST(Cp932Literals, ProgressMarkIsOneByte) {
   EXPECT_EQ(std::string(tov::testing::sample_literals[5]), std::string("\xA1"));
+}
+
+TEST(Cp932Literals, BackslashSecondBytesAndFollowingDigitsKeepTheirBytes) {
+  const std::string expected[] = {"\x83\x5C\x95\x5C", "\x81\x60\x81\x7C", "\x82\xA0" "1"};
+  int i = 0;
+  for (; tov::testing::byte_literals[i]; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::string(tov::testing::byte_literals[i]), expected[i]);
+  }
+  EXPECT_EQ(i, 3);
 }

@@ -4,9 +4,10 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB TOV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cc)
-add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT})
-set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp932.cc
-  PROPERTIES COMPILE_OPTIONS -fexec-charset=CP932)
+set(TOV_TEST_CP932 ${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp932.cc)
+list(REMOVE_ITEM TOV_TEST_SUPPORT ${TOV_TEST_CP932})
+tov_cp932_sources(TOV_TEST_CP932 ${TOV_TEST_CP932})
+add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT} ${TOV_TEST_CP932})
 target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest)
 target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")

@@ -12,4 +12,8 @@ extern const char* const sample_literals[] = {
     nullptr,
 };
 
+// Texts whose bytes the test writes out: second bytes that are "\" (5Ch), the
+// full-width tilde and minus, and a digit right after a two-byte character.
+extern const char* const byte_literals[] = {"ソ表", "～－", "あ1", nullptr};
+
 }  // namespace tov::testing

@@ -1,6 +1,6 @@
 # Small programs that the tests run.
-add_executable(terminal_probe ${CMAKE_SOURCE_DIR}/tests/tools/terminal_probe.cc)
-target_compile_options(terminal_probe PRIVATE -fexec-charset=CP932)
+tov_cp932_sources(TOV_TERMINAL_PROBE ${CMAKE_SOURCE_DIR}/tests/tools/terminal_probe.cc)
+add_executable(terminal_probe ${TOV_TERMINAL_PROBE})
 target_link_libraries(terminal_probe PRIVATE tov_platform)
 if(TARGET terminal_tmux_test)
   add_dependencies(terminal_tmux_test terminal_probe display_child)
