@@ -1,5 +1,6 @@
-// The run driver: the argument check, the start-up in its fixed order, and
-// the continuous run over the catalogue (or the selection grid's run).
+// The run driver: the argument check (with --help and --version), the
+// start-up in its fixed order, and the continuous run over the catalogue
+// (or the selection grid's run).
 #include "driver/run.h"
 
 #include <cstdio>
@@ -70,10 +71,21 @@ void* allocate_buffer(size_t bytes) {
 }  // namespace
 
 // Start-up, then the selection grid or the continuous run, then the end.
+// "--help" and "--version" are answered before the start-up; every other
+// single argument is the data directory, so a directory named "--help" is
+// given as "./--help".
 int tov_main(int argc, char** argv) {
   if (argc != 2) {
     print_usage();
     return 1;
+  }
+  if (std::strcmp(argv[1], "--help") == 0) {
+    print_usage();
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("TOV %4.2f\n", version_number);
+    return 0;
   }
   if (set_base_dir(argv[1]) != 0) return 1;
 

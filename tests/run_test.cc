@@ -71,6 +71,46 @@ TEST_F(StartUpTest, WrongNumberOfArgumentsPrintsTheUsageText) {
   }
 }
 
+// --help and --version alone answer and end with code 0 before anything of
+// the start-up; with another argument they are a wrong count like any other.
+TEST_F(StartUpTest, HelpAndVersionAnswerBeforeTheStartUp) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+    int exit_code;
+  } cases[] = {
+      {{"--help"}, usage_text, 0},
+      {{"--version"}, "TOV 3.00\n", 0},
+      {{"--help", "../data/"}, usage_text, 1},
+      {{"--version", "--help"}, usage_text, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const program_result r = start(c.arguments, "6");
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file("data/TOV_CNF.dat"), "0000");
+  }
+}
+
+// Any other single argument is a data directory, even one that looks like
+// an option: "-h", and a directory named --help given as ./--help.
+TEST_F(StartUpTest, ArgumentsLikeOptionsAreDataDirectories) {
+  for (const std::string name : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(name);
+    make_dir("files/" + name);
+    for (const char* file : {"gload.dat", "TOV_CNF.dat", "CPDIR.P0"})
+      write_file("files/" + name + "/" + file, read_file(std::string("data/") + file));
+    write_file("files/" + name + "/TOV_CNF.dat", "0000 and the rest");
+    const std::string argument = name == "-h" ? name : "./" + name;
+    const program_result r = start({argument}, "6");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find(cp932("モード設定画面より抜ける")), std::string::npos);
+    EXPECT_EQ(read_file("files/" + name + "/TOV_CNF.dat"), "0000");
+  }
+}
+
 TEST_F(StartUpTest, StartUpRunsInItsOrder) {
   write_file("data/TOV_CNF.dat", "0000 and the rest");
   const program_result r = start({"../data/"}, "6");
