@@ -35,4 +35,6 @@ foreach(source ${TOV_TEST_SOURCES})
   add_dependencies(${name} tov tovload)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
+# The install test installs the build with the cmake that configured it.
+target_compile_definitions(install_test PRIVATE TOV_CMAKE="${CMAKE_COMMAND}")
 include(${CMAKE_SOURCE_DIR}/tests/tools/tools.cmake)
