@@ -41,7 +41,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/data ${PROJECT_SOURCE_DIR}/sample
 
 set(CPACK_PACKAGE_NAME tov)
 set(CPACK_PACKAGE_VERSION ${TOV_VERSION})
-set(CPACK_PACKAGE_CONTACT "TOV developers <tov@localhost>")
+if(NOT CPACK_PACKAGE_CONTACT)  # the package's maintainer, -DCPACK_PACKAGE_CONTACT=...
+  set(CPACK_PACKAGE_CONTACT "TOV developers <tov@localhost>")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "keyboard-driven sorting of picture files into directories")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing TOV need.
-# Runs apt-get as root, through sudo when started by another user.
+# Runs apt-get as root, through sudo when started by another user. When
+# another apt run holds the package lock, it waits for it (up to ten
+# minutes) instead of failing.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config   # the build
+  dpkg-dev file                                  # the Debian package (cpack)
   googletest libgtest-dev                        # the tests
+  man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
   libchafa-dev libglib2.0-dev                    # pictures on the terminal
   tmux procps                                    # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
   imagemagick chafa time                         # sample pictures and benchmarks
 )
+lock_timeout=600
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+apt_get() { "${as_root[@]}" apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@"; }
+
+# apt-get update takes the package lists' lock, which DPkg::Lock::Timeout
+# does not cover: it is retried here while another run holds that lock.
+echo "install-deps.sh: updating the package lists"
+waited=0
+until log=$(apt_get update -qq 2>&1); do
+  if ! grep -q 'Could not get lock' <<<"$log" || [ "$waited" -ge "$lock_timeout" ]; then
+    printf '%s\n' "$log" >&2
+    exit 1
+  fi
+  if [ "$waited" -eq 0 ]; then echo "install-deps.sh: another apt run holds the package lists; waiting"; fi
+  sleep 5
+  waited=$((waited + 5))
+done
+if [ -n "$log" ]; then printf '%s\n' "$log"; fi
+
+echo "install-deps.sh: installing ${packages[*]}"
+apt_get install -y -q --no-install-recommends "${packages[@]}"
