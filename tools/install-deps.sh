@@ -16,9 +16,10 @@ packages=(
   imagemagick chafa time                         # sample pictures and benchmarks
 )
 lock_timeout=600
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
+as_root=()
+# sudo clears the environment: the front end is set again for apt-get.
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo env DEBIAN_FRONTEND=noninteractive); fi
 apt_get() { "${as_root[@]}" apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@"; }
 
 # apt-get update takes the package lists' lock, which DPkg::Lock::Timeout
