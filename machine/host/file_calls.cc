@@ -66,6 +66,25 @@ int status_of(Call call, file_status* out) {
 
 int fs_open(const char* host_path, open_kind kind) { return open_with_flags(host_path, flags_of(kind)); }
 
+int fs_fill_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is fd: the ones below it are open. Not
+    // close-on-exec: the programs TOV starts inherit it as theirs.
+    int opened;
+    do {
+      opened = ::open("/dev/null", O_RDWR);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return -1;
+    if (opened != fd) {
+      const int moved = ::dup2(opened, fd);
+      ::close(opened);
+      if (moved != fd) return -1;
+    }
+  }
+  return 0;
+}
+
 long fs_read(int fd, void* buffer, std::size_t size) {
   for (;;) {
     if (fault_fires("read")) {

@@ -40,6 +40,13 @@ enum class open_kind : uint8_t {
 // 0666 less the umask. Kind "open".
 int fs_open(const char* host_path, open_kind kind);
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// not open (the caller started the program with it closed), so that no
+// file opened later takes its number and is read as keys or written as
+// output. Call before anything else is opened. 0, or -1 when one stays
+// closed. Not counted as a kind: it runs before any fault can be armed.
+int fs_fill_standard_descriptors();
+
 // read(2). Kind "read".
 long fs_read(int fd, void* buffer, std::size_t size);
 
