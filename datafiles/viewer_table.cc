@@ -77,6 +77,13 @@ void load_viewer_table(const char* base_dir, gload_entry* table) {
     }
     if (has_line_end) ++line_number;
   }
+  // A read error is no end of the file: a table read in part is refused as
+  // a missing one is.
+  if (std::ferror(file)) {
+    std::fclose(file);
+    std::printf("ファイルが読み込めません！ [File 01]\n");
+    std::exit(1);
+  }
   std::fclose(file);
   viewer_count = count;
 }
