@@ -117,12 +117,14 @@ TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigne
        "the NUL line is an empty record (type error, dir error) that takes in \".\"; the run goes on"},
       {"NUL byte inside a field of gload.dat", "gload.dat", std::string("PIC;/bin/true;\0-x;\r\n", 20), "60\r", 0,
        farewell, true, "the field ends at the NUL, the run goes on"},
-      {"binary garbage as gload.dat", "gload.dat", garbage(3000, 7), "6", 0,
+      {"binary garbage as gload.dat", "gload.dat", garbage(3000, 7), "z6", 0,
        "行が長すぎます。< MAX 80 > gload.dat 1 行目 [", false,
-       "lines and fields too long refused with their numbers; no viewer for the picture, the run ends"},
-      {"a line of a megabyte in gload.dat", "gload.dat", megabyte + "\r\nPIC;/bin/true;;\r\n", "60\r", 0,
-       "行が長すぎます。< MAX 80 > gload.dat 1 行目", true,
-       "the long line is refused with its number, the next line loads, the run goes on"},
+       "lines and fields too long refused with their numbers, shown until a key is pressed; no viewer "
+       "for the picture, the run ends"},
+      {"a line of a megabyte in gload.dat", "gload.dat", megabyte + "\r\nPIC;/bin/true;;\r\n", "z60\r", 0,
+       "行が長すぎます。< MAX 80 > gload.dat 1 行目 [" + std::string(80, 'x') + "]\nなにか押して下さい。\n", true,
+       "the long line is refused with its number and shown until a key is pressed, the next line loads, "
+       "the run goes on"},
       {"CR without LF in gload.dat", "gload.dat", "PIC;/bin/true;;\rJPG;x;;\r", "60\r", 0, farewell, true,
        "CR is no line end: one record, its last field holds the rest, the run goes on"},
       {"lead byte at the end of a line of gload.dat", "gload.dat", "PIC;/bin/true;;\x81\r\n", "60\r", 0, farewell,
@@ -154,6 +156,15 @@ TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigne
     write_file(std::string("data/") + c.file, c.content);
     const testing::program_result r = run_tov(c.typed);
     expect_run(r, c.exit_code, c.text);
+    // Refused lines of the viewer table stay on the screen until a key is
+    // pressed, before the settings screen clears it.
+    const size_t refusal = std::min(r.out.find(cp932("行が長すぎます。")), r.out.find(cp932("項目が長すぎます。")));
+    const size_t settings = r.out.find(cp932("モード設定画面より抜ける"));
+    if (refusal != std::string::npos && refusal < settings) {
+      const size_t wait = r.out.find(cp932("なにか押して下さい。\n"), refusal);
+      EXPECT_LT(wait, settings);
+      EXPECT_EQ(r.out.find(cp932("長すぎます。"), wait), r.out.find(cp932("長すぎます。"), settings));
+    }
     // A run that ends with 1 ends for its data, not for want of keys.
     if (c.exit_code == 1) {
       EXPECT_EQ(r.err.find(end_of_input), std::string::npos);
