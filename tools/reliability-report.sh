@@ -24,7 +24,7 @@ tools/fuzz.sh "$seconds" >"$work/fuzz.txt" 2>&1 || status=1
 cat "$work/fuzz.txt" >&2
 
 echo "building the tests with the sanitizers in $build..." >&2
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON >/dev/null || exit 1
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON -DTOV_FAULT_SWITCH=ON >/dev/null || exit 1
 ninja -C "$build" tov faults_test bad_input_test signals_tmux_test >/dev/null || exit 1
 for t in faults_test bad_input_test signals_tmux_test; do
   echo "running $t..." >&2
