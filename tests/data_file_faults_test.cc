@@ -24,8 +24,8 @@
 #include "shared/shared_values.h"
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"
-#include "tests/support/data_dir_fixture.h"
 #include "tests/support/exit_capture.h"
+#include "tests/support/page_fixture.h"
 
 namespace tov {
 namespace {
@@ -42,40 +42,17 @@ const std::string cannot_read_settings = cp932("ファイルが読み込めま�
 const std::string cannot_write_settings = cp932("ファイルが書き込めません！ [tov_cnf.dat]\n");
 const std::string cannot_save_page = cp932("end ファイルが読み込めません！\n");
 
-// The names in a directory, sorted, joined by blanks.
-std::string names_in(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
-}
-
 // The permission bits of a file (not following a link).
 unsigned mode_of(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
 }
 
-class DataFileFaultsTest : public testing::DataDirTest {
+class DataFileFaultsTest : public testing::PageTest {
  protected:
   void SetUp() override {
-    DataDirTest::SetUp();
+    PageTest::SetUp();
     (void)summary_installed;
-  }
-
-  // The page's lines as texts.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> all;
-    for (int16_t n = 0; n < dest_count; ++n) all.emplace_back(page[n]);
-    return all;
-  }
-
-  // Loads a known page under name.
-  void load_known(const char* name, const std::string& file) {
-    write_file(name, file);
-    ASSERT_EQ(run([&] { EXPECT_EQ(load_page(name, page), 0); }), "");
   }
 
   // Saves the page in a child that may end the run; the printed bytes and
@@ -95,8 +72,6 @@ class DataFileFaultsTest : public testing::DataDirTest {
         "");
     return {testing::read_exit_capture(dir).out, code};
   }
-
-  dest_line page[dest_page_lines] = {};
 };
 
 // One read that fails: the n-th read of the file.

@@ -16,41 +16,15 @@
 #include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
-#include "tests/support/data_dir_fixture.h"
 #include "tests/support/exit_capture.h"
+#include "tests/support/page_fixture.h"
 
 namespace tov {
 namespace {
 
 using testing::cp932;
 
-class DestPagesTest : public testing::DataDirTest {
- protected:
-  // The page's lines as texts.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> all;
-    for (int16_t n = 0; n < dest_count; ++n) all.emplace_back(page[n]);
-    return all;
-  }
-
-  // Loads a page of the given lines under name (setting up a known page).
-  void load_known(const char* name, const std::string& file) {
-    write_file(name, file);
-    ASSERT_EQ(load_page(name, page), 0);
-  }
-
-  // Names directly inside a directory, sorted, joined by blanks.
-  std::string names_in(const std::string& path) const {
-    std::vector<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) all.push_back(entry.path().filename());
-    std::sort(all.begin(), all.end());
-    std::string joined;
-    for (const std::string& n : all) joined += n + " ";
-    return joined;
-  }
-
-  dest_line page[dest_page_lines] = {};
-};
+using DestPagesTest = testing::PageTest;
 
 TEST_F(DestPagesTest, LoadsLinesOfAPage) {
   const std::string line80(80, 'a');
