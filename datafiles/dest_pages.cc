@@ -49,21 +49,30 @@ int load_page(const char* name, dest_line* page) {
       *line_end = '\0';
       ++line_number;
     } else if (static_cast<int>(std::strlen(piece)) == piece_chars) {
-      // A full piece: a line end right after it gives the designed empty
-      // destination next. A line that goes on past 80 characters would be
-      // cut into a directory it does not name, so the page is refused.
+      // A full piece: a line of exactly 80 characters when its line end
+      // follows, which ends it as it ends every line, so the page reads back
+      // as save_page writes it (one destination a line, no empty one after
+      // it). A line that goes on past 80 characters would be cut into a
+      // directory it does not name, so the page is refused.
       const int next = std::fgetc(file);
       if (next != EOF && next != '\n') {
         std::printf("行が長すぎます。< MAX 80 > %s %d 行目\n", name, line_number);
         std::fclose(file);
         return 1;
       }
-      if (next == '\n') std::ungetc(next, file);
+      if (next == '\n') ++line_number;
     }
     std::memcpy(lines[count], piece, sizeof piece);
     ++count;
   }
+  // A read error is no end of the file: a page read in part is refused as a
+  // missing one is, so it can never be saved over the whole one.
+  const bool read_whole = !std::ferror(file);
   std::fclose(file);
+  if (!read_whole) {
+    std::printf("ファイルが読み込めません！ [File 02]\n");
+    return 1;
+  }
   std::memcpy(page, lines, sizeof(dest_line) * count);
   dest_count = count;
   std::snprintf(dest_name, sizeof dest_name, "%s", name);

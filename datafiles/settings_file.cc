@@ -43,6 +43,12 @@ void load_settings(const char* base_dir) {
   char bytes[4];
   const size_t got = std::fread(bytes, 1, sizeof bytes, file);
   clear_flags();
+  // A read error is no short file: the file is refused as a missing one is.
+  if (std::ferror(file)) {
+    std::fclose(file);
+    std::printf("ファイルが読み込めません！ [tov_cnf.dat]\n");
+    return;
+  }
   if (got == sizeof bytes) {
     // A NUL byte ends the conversion; the flags from there on stay 0.
     for (size_t k = 0; k < sizeof bytes && bytes[k] != '\0'; ++k) {

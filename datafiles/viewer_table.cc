@@ -34,8 +34,8 @@ void piece_text(const char* piece, char* out, size_t size) {
 }  // namespace
 
 // Fills the table from base_dir + "gload.dat"; ends the run when the file
-// cannot be opened or holds more than 20 records.
-void load_viewer_table(const char* base_dir, gload_entry* table) {
+// cannot be read or holds more than 20 records. Returns the lines refused.
+int16_t load_viewer_table(const char* base_dir, gload_entry* table) {
   char path[82];
   std::snprintf(path, sizeof path, "%sgload.dat", base_dir);
   std::FILE* file = open_file(path, "r");
@@ -44,6 +44,7 @@ void load_viewer_table(const char* base_dir, gload_entry* table) {
     std::exit(1);
   }
   int16_t count = 0;
+  int16_t refused = 0;      // lines refused with a message
   int line_number = 1;      // number of the line the next piece belongs to
   char piece[piece_chars + 1];
   char text[piece_chars + 1];
@@ -65,6 +66,7 @@ void load_viewer_table(const char* base_dir, gload_entry* table) {
         int c = next;
         while (c != EOF && c != '\n') c = std::fgetc(file);
         ++line_number;
+        ++refused;
         continue;
       }
       if (next == '\n') std::ungetc(next, file);
@@ -72,13 +74,22 @@ void load_viewer_table(const char* base_dir, gload_entry* table) {
     if (parse_viewer_line(piece, &table[count]) == 0) {
       ++count;
     } else {
+      ++refused;
       piece_text(piece, text, sizeof text);
       std::printf("項目が長すぎます。< 拡張子 3 文字, オプション 9 文字まで > gload.dat %d 行目 [%s]\n", line_number, text);
     }
     if (has_line_end) ++line_number;
   }
+  // A read error is no end of the file: a table read in part is refused as
+  // a missing one is.
+  if (std::ferror(file)) {
+    std::fclose(file);
+    std::printf("ファイルが読み込めません！ [File 01]\n");
+    std::exit(1);
+  }
   std::fclose(file);
   viewer_count = count;
+  return refused;
 }
 
 // Fills the four fields of entry from one line. Returns 0 when stored, 1

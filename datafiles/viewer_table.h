@@ -9,8 +9,10 @@
 namespace tov {
 
 // Reads base_dir + "gload.dat" into table and sets viewer_count. Ends the
-// run (exit code 1) when the file cannot be opened or holds too many lines.
-void load_viewer_table(const char* base_dir, gload_entry* table);
+// run (exit code 1) when the file cannot be read whole or holds too many
+// lines. Returns the number of lines refused (too long, or with a field
+// too long for its record), each with its message printed.
+int16_t load_viewer_table(const char* base_dir, gload_entry* table);
 
 // Fills the four fields of entry from one line; prints "type error \n" and
 // "dir error \n" for an empty first or second field. Returns 0 when stored,

@@ -15,6 +15,7 @@
 #include "handling/file_dialog.h"
 #include "platform/command_line.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "screens/settings_screen.h"
 #include "shared/end_run.h"
 #include "shared/shared_values.h"
@@ -94,7 +95,13 @@ int tov_main(int argc, char** argv) {
   auto* page = static_cast<dest_line*>(allocate_buffer(dest_page_bytes));
 
   setup_video();
-  load_viewer_table(base_dir, table);
+  // The settings screen clears the screen: lines of the viewer table that
+  // were refused (their pictures will not be catalogued) are shown until a
+  // key is pressed.
+  if (load_viewer_table(base_dir, table) > 0) {
+    std::printf("なにか押して下さい。\n");
+    read_no_echo();
+  }
   load_settings(base_dir);
   std::snprintf(search_name, sizeof search_name, "*.*");
   settings_screen(search_name);

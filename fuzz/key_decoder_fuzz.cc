@@ -1,8 +1,9 @@
 // Fuzz target: the key decoder. The input is what a terminal or a pipe
 // delivers. Every key must carry a scan code of the keyboard (00h-7Fh), the
 // decoder must never write past its array, and bytes that arrive in two
-// parts (cut anywhere, as a pipe may cut them) must give the same keys as
-// the same bytes at once.
+// parts (cut anywhere, as a pipe may cut them, and what is left unfinished
+// of the first part held to its bound) must give the same keys as the same
+// bytes at once.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -32,6 +33,8 @@ std::vector<pc98_key> decode_in_two_parts(std::string_view bytes, size_t cut) {
     used += static_cast<size_t>(n);
   }
   pending.erase(0, used);
+  tov::machine::bound_unfinished(pending);
+  TOV_FUZZ_CHECK(pending.size() <= static_cast<size_t>(tov::machine::max_sequence_bytes));
   pending.append(bytes.substr(cut));
   used = 0;
   while (used < pending.size()) {  // the rest, and then the end of input

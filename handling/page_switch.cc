@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "datafiles/dest_pages.h"
+#include "platform/keyboard.h"
 #include "screens/page_editor.h"
 #include "shared/shared_values.h"
 
@@ -14,6 +15,15 @@ namespace tov {
 int switch_page(const char* command, int pos, dest_line* page) {
   const char which = command[pos] != '\0' ? command[pos + 1] : '\0';
   if (which == 'E' || which == 'e') {
+    // With no page loaded (graphic mode since the start) the editor would
+    // have no file to save to, and leaving it would end the run with the
+    // lines typed lost: it is not opened.
+    if (dest_name[0] == '\0') {
+      std::printf("ページが読み込まれていません。Ｐ？でページを読み込んでから編集して下さい。\n");
+      std::printf("なにか押して下さい。\n");
+      read_no_echo();
+      return 1;
+    }
     page_editor(page);
     return 0;
   }

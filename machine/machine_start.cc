@@ -12,6 +12,7 @@
 #include "machine/host/display_sharing.h"
 #include "machine/host/fault_injection.h"
 #include "machine/host/fd_write.h"
+#include "machine/host/file_calls.h"
 #include "machine/host/flush_hook.h"
 #include "machine/host/terminal.h"
 #include "machine/host/terminal_input.h"
@@ -156,6 +157,10 @@ void end_machine() {
 
 int start_machine(const machine_options& options) {
   if (host.mode != output_mode::none) return 0;
+  if (fs_fill_standard_descriptors() != 0) {
+    write_whole(2, "tov: cannot open /dev/null for a closed standard descriptor\n");
+    return 1;
+  }
   load_faults_from_environment();
   if (share_display() != 0) return 1;
   if (!display_inherited()) {

@@ -66,9 +66,12 @@ std::FILE* open_file(const char* path, const char* mode);
 int16_t close_committed(std::FILE* file);
 
 // Rewriting a data file whole: the new text goes to a temporary file beside
-// it, which replaces the file only when complete. open_rewrite returns
-// nullptr when the temporary file cannot be created; finish_rewrite returns
-// 0 when the file was replaced, 1 when it was not (the old file stays whole).
+// it, which replaces the file only when complete (a symbolic link stays and
+// the file it names is rewritten; the permission bits stay). open_rewrite
+// returns nullptr for a read-only file and when the temporary file cannot be
+// created (where the directory takes none, the file is rewritten in place);
+// finish_rewrite returns 0 when the file was replaced, 1 when it was not
+// (the old file stays whole).
 std::FILE* open_rewrite(const char* path);
 int16_t finish_rewrite(std::FILE* file);
 

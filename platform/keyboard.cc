@@ -24,6 +24,14 @@ constexpr mapped_key mapped_keys[] = {
     {scan::ins, KEY_INS}, {scan::del, KEY_DEL},   {scan::bs, KEY_BS},       {scan::help, KEY_HELP},
 };
 
+// The key code of the key that the last key read returned in AH and AL,
+// or its character code.
+int16_t mapped_value() {
+  for (const mapped_key& k : mapped_keys)
+    if (k.scan == outregs.h.ah) return k.code;
+  return outregs.h.al;
+}
+
 }  // namespace
 
 // INT 18h AH=00h; the scan code in AH, or the key code or the character
@@ -32,9 +40,15 @@ int16_t read_key(int16_t mapped) {
   inregs.h.ah = 0x00;
   machine::int86(0x18, &inregs, &outregs);
   if (mapped == 0) return outregs.h.ah;
-  for (const mapped_key& k : mapped_keys)
-    if (k.scan == outregs.h.ah) return k.code;
-  return outregs.h.al;
+  return mapped_value();
+}
+
+// As read_key(1); typed text is the key without a key of its own.
+int16_t read_typed_key(bool* text) {
+  inregs.h.ah = 0x00;
+  machine::int86(0x18, &inregs, &outregs);
+  *text = outregs.h.ah == scan::text;
+  return mapped_value();
 }
 
 // INT 21h AH=08h; the character in AL.

@@ -21,6 +21,12 @@ inline constexpr int16_t KEY_HELP = 135;
 // other key. 0..255.
 int16_t read_key(int16_t mapped);
 
+// read_key's mapped form for a text field. *text is set when the value is a
+// byte of typed text that no key types on its own (either byte of a
+// two-byte character, 81h-9Fh included), which is never a key code; it is
+// cleared for the key codes and the characters of the keys.
+int16_t read_typed_key(bool* text);
+
 // Waits for one character from standard input without echo; returns it, 0..255.
 int16_t read_no_echo();
 

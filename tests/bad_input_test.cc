@@ -1,9 +1,11 @@
 // Bad input for whole runs of the built program in stream mode: data files
 // with NUL bytes, binary garbage, broken Shift-JIS, lines of a megabyte and
 // CR without LF; typed input of random bytes and escape sequences cut short;
-// file names with CP932 lead bytes, names too long for 8.3 and names that
-// CP932 cannot hold. Each run ends with its designed exit code and message,
-// nothing crashes, no sanitizer speaks, and the files end as designed.
+// keys from a file, from a closed standard input and in an escape sequence
+// that never ends; typed Japanese in every field; file names with CP932
+// lead bytes, names too long for 8.3 and names that CP932 cannot hold. Each
+// run ends with its designed exit code and message, nothing crashes, no
+// sanitizer speaks, and the files end as designed.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -117,12 +119,14 @@ TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigne
        "the NUL line is an empty record (type error, dir error) that takes in \".\"; the run goes on"},
       {"NUL byte inside a field of gload.dat", "gload.dat", std::string("PIC;/bin/true;\0-x;\r\n", 20), "60\r", 0,
        farewell, true, "the field ends at the NUL, the run goes on"},
-      {"binary garbage as gload.dat", "gload.dat", garbage(3000, 7), "6", 0,
+      {"binary garbage as gload.dat", "gload.dat", garbage(3000, 7), "z6", 0,
        "行が長すぎます。< MAX 80 > gload.dat 1 行目 [", false,
-       "lines and fields too long refused with their numbers; no viewer for the picture, the run ends"},
-      {"a line of a megabyte in gload.dat", "gload.dat", megabyte + "\r\nPIC;/bin/true;;\r\n", "60\r", 0,
-       "行が長すぎます。< MAX 80 > gload.dat 1 行目", true,
-       "the long line is refused with its number, the next line loads, the run goes on"},
+       "lines and fields too long refused with their numbers, shown until a key is pressed; no viewer "
+       "for the picture, the run ends"},
+      {"a line of a megabyte in gload.dat", "gload.dat", megabyte + "\r\nPIC;/bin/true;;\r\n", "z60\r", 0,
+       "行が長すぎます。< MAX 80 > gload.dat 1 行目 [" + std::string(80, 'x') + "]\nなにか押して下さい。\n", true,
+       "the long line is refused with its number and shown until a key is pressed, the next line loads, "
+       "the run goes on"},
       {"CR without LF in gload.dat", "gload.dat", "PIC;/bin/true;;\rJPG;x;;\r", "60\r", 0, farewell, true,
        "CR is no line end: one record, its last field holds the rest, the run goes on"},
       {"lead byte at the end of a line of gload.dat", "gload.dat", "PIC;/bin/true;;\x81\r\n", "60\r", 0, farewell,
@@ -154,6 +158,15 @@ TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigne
     write_file(std::string("data/") + c.file, c.content);
     const testing::program_result r = run_tov(c.typed);
     expect_run(r, c.exit_code, c.text);
+    // Refused lines of the viewer table stay on the screen until a key is
+    // pressed, before the settings screen clears it.
+    const size_t refusal = std::min(r.out.find(cp932("行が長すぎます。")), r.out.find(cp932("項目が長すぎます。")));
+    const size_t settings = r.out.find(cp932("モード設定画面より抜ける"));
+    if (refusal != std::string::npos && refusal < settings) {
+      const size_t wait = r.out.find(cp932("なにか押して下さい。\n"), refusal);
+      EXPECT_LT(wait, settings);
+      EXPECT_EQ(r.out.find(cp932("長すぎます。"), wait), r.out.find(cp932("長すぎます。"), settings));
+    }
     // A run that ends with 1 ends for its data, not for want of keys.
     if (c.exit_code == 1) {
       EXPECT_EQ(r.err.find(end_of_input), std::string::npos);
@@ -234,6 +247,163 @@ TEST_F(BadInputTest, TypedBytesOfAnyKindEndTheRunCleanly) {
       }
     }
     record_case(c.name, "exit code " + std::to_string(r.exit_code) + ": " + c.held, before);
+  }
+}
+
+// Counts the times text occurs in bytes.
+std::size_t occurrences(const std::string& bytes, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++n;
+  return n;
+}
+
+// Where standard input comes from in a run.
+enum class input_kind { pipe, file, closed };
+
+// One run with keys that end, or none, over A.PIC and B.PIC.
+struct input_case {
+  const char* name;
+  input_kind input;
+  std::string typed;
+  int exit_code;
+  bool copied;           // A.PIC copied to out/
+  bool kept;             // A.PIC still in pics/
+  const char* settings;  // TOV_CNF.dat after the run
+  std::size_t screens;   // times the settings screen is drawn
+  const char* held;
+};
+
+// The keys come once, whatever standard input is, and the end of input
+// ends the run at the next key read. A file of keys is never read again
+// from its start at a prompt (which replayed it for ever); a closed
+// standard input is no display memory to read keys from; an escape
+// sequence that never ends is dropped as it comes.
+TEST_F(BadInputTest, EveryInputIsReadOnceAndItsEndEndsTheRun) {
+  const input_case cases[] = {
+      {"a file of keys ending without E", input_kind::file, "6" "n\r", 1, false, true, "1100", 1,
+       "the keys are used once: settings screen once, A.PIC passed over, end of input at B.PIC's prompt "
+       "ends the run"},
+      {"a file of keys ending with E", input_kind::file, "6" "0\r" "e\r", 0, true, false, "1100", 1,
+       "the keys are used once: A.PIC moved, E at B.PIC's prompt ends the run"},
+      {"a file of keys that toggles a setting", input_kind::file, "2" "6" "0\r", 1, true, true, "1000", 2,
+       "removal toggled off once and saved so: A.PIC copied and kept, end of input at B.PIC's prompt"},
+      {"standard input closed", input_kind::closed, "", 1, false, true, "1100", 1,
+       "read as an empty input: end of input at the settings screen, settings file untouched"},
+      {"an escape sequence of 20 MB that never ends (file)", input_kind::file,
+       "\x1b[" + std::string(20u << 20, '1'), 1, false, true, "1100", 1,
+       "dropped as it is read; end of input at the settings screen, settings file untouched"},
+      {"an escape sequence of 4 MB that never ends (pipe)", input_kind::pipe,
+       "\x1b[" + std::string(4u << 20, '1'), 1, false, true, "1100", 1,
+       "dropped as it is read; end of input at the settings screen, settings file untouched"},
+  };
+  for (const input_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    reset_files();
+    write_file("pics/B.PIC", "b" + picture);
+    testing::program_result r;
+    const std::string data = dir + "/data/";
+    switch (c.input) {
+      case input_kind::pipe: r = run_tov(c.typed); break;
+      case input_kind::file:
+        write_file("keys", c.typed);
+        r = testing::run_program({testing::tov_binary(), data}, "", dir + "/pics", {}, dir + "/keys");
+        break;
+      case input_kind::closed:
+        r = testing::run_program({"/bin/sh", "-c", "exec \"$0\" \"$1\" <&-", testing::tov_binary(), data}, "",
+                                 dir + "/pics");
+        break;
+    }
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_FALSE(sanitizer_spoke(r.err)) << r.err;
+    EXPECT_EQ(r.err.find(end_of_input) != std::string::npos, c.exit_code == 1) << r.err;
+    EXPECT_EQ(occurrences(r.out, cp932("モード設定画面より抜ける")), c.screens);
+    EXPECT_LT(r.out.size(), 64u << 10);
+    EXPECT_EQ(exists("out/A.PIC"), c.copied);
+    EXPECT_EQ(exists("pics/A.PIC"), c.kept);
+    EXPECT_EQ(read_file("pics/B.PIC"), "b" + picture);
+    EXPECT_EQ(read_file("data/TOV_CNF.dat"), c.settings);
+    record_case(c.name, "exit code " + std::to_string(r.exit_code) + ": " + c.held, before);
+  }
+}
+
+// One run with Japanese typed into a field.
+struct japanese_case {
+  const char* name;
+  std::vector<std::string> pictures;  // host names made in pics besides A.PIC (UTF-8)
+  bool target_taken;                  // out/A.PIC exists, so the rename prompt comes
+  std::string typed;                  // keys after the settings screen (UTF-8); DIR stands for dir
+  std::string moved;                  // where A.PIC (or the one picture caught) ends, relative to dir
+  std::string page;                   // CPDIR.P0 after the run (CP932 of UTF-8 text), "" unchanged
+  const char* held;
+};
+
+// Typed Japanese reaches every field as typed, in CP932, and what the run
+// keeps shows it: a renamed copy, the files a pattern catches, a page line
+// and the directory it makes. Lead bytes 81h-9Fh are text, never BS or
+// HELP; BS over a two-byte character takes it whole.
+TEST_F(BadInputTest, TypedJapaneseReachesEveryFieldWhole) {
+  const std::string bs = "\x7f";
+  const std::string page0 = dir + "/out/\r\n";
+  const japanese_case cases[] = {
+      {"rename prompt: 写真.PIC", {}, true, "0\r写真.PIC\r", "out/写真.PIC", "",
+       "the copy is named 写真.PIC"},
+      {"rename prompt: 表.PIC (second byte 5Ch)", {}, true, "0\r表.PIC\r", "out/表.PIC", "",
+       "the copy is named 表.PIC, the 5Ch no separator"},
+      {"rename prompt: ABー.PIC (lead byte 81h)", {}, true, "0\rABー.PIC\r", "out/ABー.PIC", "",
+       "the copy is named ABー.PIC, 81h no BS"},
+      {"rename prompt: half-width kana ｶﾅ.PIC", {}, true, "0\rｶﾅ.PIC\r", "out/ｶﾅ.PIC", "",
+       "the copy is named ｶﾅ.PIC"},
+      {"rename prompt: BS over a two-byte character", {}, true, "0\r写真真" + bs + ".PIC\r", "out/写真.PIC", "",
+       "BS takes 真 whole: the copy is named 写真.PIC"},
+      {"search pattern: 表*.PIC", {"表紙.PIC"}, false, "5表*.PIC\r6" "0\r", "out/表紙.PIC", "",
+       "only 表紙.PIC is caught and moved; A.PIC stays"},
+      {"search pattern: ABー*.*", {"ABー1.PIC"}, false, "5ABー*.*\r6" "0\r", "out/ABー1.PIC", "",
+       "only ABー1.PIC is caught and moved; A.PIC stays"},
+      {"search pattern: ｱ*.PIC", {"ｱｲ.PIC"}, false, "5ｱ*.PIC\r6" "0\r", "out/ｱｲ.PIC", "",
+       "only ｱｲ.PIC is caught and moved; A.PIC stays"},
+      {"search pattern: BS over a two-byte character", {"写.PIC"}, false, "5写真" + bs + "*.PIC\r6" "0\r",
+       "out/写.PIC", "", "the pattern is 写*.PIC: only 写.PIC is caught"},
+      {"page editor: 写真/", {}, false, "6pe\r1DIR/out/写真/\r5" "1\r", "out/写真/A.PIC",
+       page0 + "DIR/out/写真/\r\n", "the line is saved as typed, its directory made, the copy made there"},
+      {"page editor: 表/", {}, false, "6pe\r1DIR/out/表/\r5" "1\r", "out/表/A.PIC", page0 + "DIR/out/表/\r\n",
+       "the line is saved as typed, its directory made, the copy made there"},
+      {"page editor: ABー/", {}, false, "6pe\r1DIR/out/ABー/\r5" "1\r", "out/ABー/A.PIC",
+       page0 + "DIR/out/ABー/\r\n", "the line is saved as typed, its directory made, the copy made there"},
+      {"page editor: half-width kana ｶﾅ/", {}, false, "6pe\r1DIR/out/ｶﾅ/\r5" "1\r", "out/ｶﾅ/A.PIC",
+       page0 + "DIR/out/ｶﾅ/\r\n", "the line is saved as typed, its directory made, the copy made there"},
+      {"page editor: BS over a two-byte character", {}, false, "6pe\r1DIR/out/写真真" + bs + "/\r5" "1\r",
+       "out/写真/A.PIC", page0 + "DIR/out/写真/\r\n", "BS takes 真 whole: the line is DIR/out/写真/"},
+  };
+  auto with_dir = [&](std::string text) {
+    for (std::size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at + dir.size()))
+      text.replace(at, 3, dir);
+    return text;
+  };
+  for (const japanese_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    reset_files();
+    write_file("data/TOV_CNF.dat", "1100");  // no wait, removal on
+    for (const std::string& name : c.pictures) write_file("pics/" + name, "other " + name);
+    if (c.target_taken) write_file("out/A.PIC", "taken");
+    // The settings screen comes first: its "5" retypes the pattern; the
+    // other cases leave it with "6" at the start of their keys.
+    const std::string typed = with_dir(c.typed);
+    const testing::program_result r = run_tov(c.typed.rfind("5", 0) == 0 || c.typed.rfind("6", 0) == 0
+                                                  ? typed
+                                                  : "6" + typed);
+    expect_run(r, 0, farewell);
+    const bool caught_other = !c.pictures.empty();
+    EXPECT_EQ(read_file(c.moved), caught_other ? "other " + c.pictures[0] : picture);
+    EXPECT_EQ(exists("pics/A.PIC"), caught_other);
+    if (c.target_taken) {
+      EXPECT_EQ(read_file("out/A.PIC"), "taken");
+    }
+    if (!c.page.empty()) {
+      EXPECT_EQ(read_file("data/CPDIR.P0"), cp932(with_dir(c.page)));
+    }
+    record_case(c.name, c.held, before);
   }
 }
 

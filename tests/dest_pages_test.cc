@@ -13,43 +13,18 @@
 #include "handling/page_switch.h"
 #include "machine/dos/dos_streams.h"
 #include "machine/host/fault_injection.h"
+#include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
-#include "tests/support/data_dir_fixture.h"
 #include "tests/support/exit_capture.h"
+#include "tests/support/page_fixture.h"
 
 namespace tov {
 namespace {
 
 using testing::cp932;
 
-class DestPagesTest : public testing::DataDirTest {
- protected:
-  // The page's lines as texts.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> all;
-    for (int16_t n = 0; n < dest_count; ++n) all.emplace_back(page[n]);
-    return all;
-  }
-
-  // Loads a page of the given lines under name (setting up a known page).
-  void load_known(const char* name, const std::string& file) {
-    write_file(name, file);
-    ASSERT_EQ(load_page(name, page), 0);
-  }
-
-  // Names directly inside a directory, sorted, joined by blanks.
-  std::string names_in(const std::string& path) const {
-    std::vector<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) all.push_back(entry.path().filename());
-    std::sort(all.begin(), all.end());
-    std::string joined;
-    for (const std::string& n : all) joined += n + " ";
-    return joined;
-  }
-
-  dest_line page[dest_page_lines] = {};
-};
+using DestPagesTest = testing::PageTest;
 
 TEST_F(DestPagesTest, LoadsLinesOfAPage) {
   const std::string line80(80, 'a');
@@ -63,7 +38,9 @@ TEST_F(DestPagesTest, LoadsLinesOfAPage) {
       {"a blank line is an empty destination", "a/\n\nb/\n", {"a/", "", "b/"}},
       {"a last line without a line end", "a/\nb/", {"a/", "b/"}},
       {"Ctrl-Z ends the data", "a/\n\x1a" "b/\n", {"a/"}},
-      {"an 80-character line gives an extra empty destination", line80 + "\nb/\n", {line80, "", "b/"}},
+      {"an 80-character line is one destination", line80 + "\nb/\n", {line80, "b/"}},
+      {"an 80-character line then a blank one", line80 + "\r\n\r\nb/\r\n", {line80, "", "b/"}},
+      {"an 80-character last line without a line end", "a/\n" + line80, {"a/", line80}},
       {"an empty file is a page of no lines", "", {}},
   };
   for (const page_case& c : cases) {
@@ -208,6 +185,48 @@ TEST_F(DestPagesTest, SavePageWritesDosLines) {
   run([&] { save_page(page); });
   EXPECT_EQ(read_file("CPDIR.P2"), "");
   EXPECT_EQ(names_in(dir), "CPDIR.P1 CPDIR.P2 ");
+}
+
+// What save_page writes, load_page reads back as the same destinations,
+// and a second save writes the same bytes: a visit to the editor changes
+// nothing that was not edited.
+TEST_F(DestPagesTest, SavedPageLoadsAgainAsTheSameDestinations) {
+  const std::string line80 = dir + "/" + std::string(80 - dir.size() - 2, 'd') + "/";
+  const std::vector<std::vector<std::string>> pages = {
+      {"a/", "", "b/"},
+      {line80},
+      {line80, "b/"},
+      {"a/", line80, "", line80},
+      {"", ""},
+      {cp932("表/ソ/"), cp932("写真/")},
+      {},
+  };
+  for (const std::vector<std::string>& saved : pages) {
+    SCOPED_TRACE(saved.empty() ? std::string("no lines") : saved[0]);
+    load_known("CPDIR.P4", "");
+    for (const std::string& line : saved) std::snprintf(page[dest_count++], sizeof page[0], "%s", line.c_str());
+    run([&] { save_page(page); });
+    const std::string bytes = read_file("CPDIR.P4");
+    dest_count = 0;
+    ASSERT_EQ(run([&] { EXPECT_EQ(load_page("CPDIR.P4", page), 0); }), "");
+    EXPECT_EQ(lines(), saved);
+    run([&] { save_page(page); });
+    EXPECT_EQ(read_file("CPDIR.P4"), bytes);
+  }
+}
+
+TEST_F(DestPagesTest, EditorIsNotOpenedWithoutAPage) {
+  // Graphic mode since the start: no page was ever loaded.
+  keys("z");
+  const std::string out = run([&] { EXPECT_EQ(switch_page("pe", 0, page), 1); });
+  EXPECT_EQ(out, cp932("ページが読み込まれていません。Ｐ？でページを読み込んでから編集して下さい。\n"
+                       "なにか押して下さい。\n"));
+  EXPECT_EQ(names_in(dir), "");
+  EXPECT_EQ(dest_count, 0);
+  EXPECT_STREQ(dest_name, "");
+  // The key was taken by the wait.
+  keys("q");
+  EXPECT_EQ(read_no_echo(), 'q');
 }
 
 TEST_F(DestPagesTest, SaveWithoutAPageEndsTheRun) {

@@ -1,9 +1,12 @@
 // Injected file faults: the n-th call of a kind fails, and TOV_FAULTS arms them for a run.
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "machine/host/fault_injection.h"
+#include "tests/support/cp932.h"
 #include "tests/support/file_layer_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace tov {
 namespace {
@@ -19,13 +22,34 @@ TEST_F(FileLayerTest, LaterFaultLetsEarlierCallsSucceed) {
   EXPECT_EQ(read_file("C.DAT"), "third");
 }
 
+// TOV_FAULTS arms faults in a test build only; any other build ignores it.
 TEST_F(FileLayerTest, FaultsFromTheEnvironment) {
   setenv("TOV_FAULTS", "write:1:EIO,bogus,fsync:2:5", 1);
   machine::load_faults_from_environment();
   unsetenv("TOV_FAULTS");
-  EXPECT_EQ(write_through("A.DAT", "wb", "a"), 1);  // first write fails
-  EXPECT_EQ(write_through("B.DAT", "wb", "b"), 1);  // second fsync (its file) fails
+  const bool armed = machine::fault_switch_built();
+  EXPECT_EQ(write_through("A.DAT", "wb", "a"), armed ? 1 : 0);  // first write fails
+  EXPECT_EQ(write_through("B.DAT", "wb", "b"), armed ? 1 : 0);  // second fsync (its file) fails
   EXPECT_EQ(write_through("C.DAT", "wb", "c"), 0);
+}
+
+// The same for the built program: its first open, that of gload.dat, fails
+// as armed in a test build; elsewhere the run goes on as if nothing was set.
+TEST_F(FileLayerTest, FaultsFromTheEnvironmentReachAWholeRunOfATestBuildOnly) {
+  make_dir("data");
+  make_dir("files");
+  write_file("data/gload.dat", "PIC;/bin/true\n");
+  write_file("data/TOV_CNF.dat", "0000");
+  write_file("data/CPDIR.P0", "out/\n");
+  const testing::program_result r = testing::run_program(
+      {testing::tov_binary(), dir + "/data/"}, "6", dir + "/files", {"TOV_FAULTS=open:1:EIO"});
+  if (machine::fault_switch_built()) {
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, testing::cp932("ファイルが読み込めません！ [File 01]\n"));
+  } else {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(testing::cp932("ごくろうさまでした。")), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -327,6 +327,7 @@ class FaultsRunTest : public testing::MachineTest {
 };
 
 TEST_F(FaultsRunTest, NoSpaceForTheSettingsAtStartUpLetsTheRunGoOn) {
+  if (!machine::fault_switch_built()) GTEST_SKIP() << "TOV_FAULTS needs a test build (TOV_FAULT_SWITCH)";
   const int before = testing::failures_so_far();
   const std::string source = pattern_bytes(5000);
   write_file("pics/A.PIC", source);

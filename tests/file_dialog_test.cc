@@ -336,6 +336,21 @@ TEST_F(DialogTest, PageCommandWithEOpensTheEditor) {
   EXPECT_EQ(read_file("data/CPDIR.P0"), "d0/\r\n");
 }
 
+// Graphic mode since the start: no page was loaded, so PE opens no editor
+// (whose save would end the run and lose what was typed). The message waits
+// for a key and the dialog goes on: here the next file is taken.
+TEST_F(DialogTest, PageCommandWithEAndNoPageLoadedLeavesTheRunGoingOn) {
+  graphic_mode = 1;
+  stop_check = 0;
+  std::string printed = dialog("ppe\rz" "n\r");
+  EXPECT_EQ(occurrences(printed, cp932("ページ編集")), 0);
+  EXPECT_EQ(occurrences(printed, cp932("ページが読み込まれていません。")), 1);
+  EXPECT_EQ(occurrences(printed, prompt), 2);
+  EXPECT_EQ(catalogue[0].state, 20);
+  EXPECT_TRUE(exists("A.PIC"));
+  EXPECT_TRUE(fs::is_empty(dir + "/data"));
+}
+
 TEST_F(DialogTest, ExistingTargetAsksForAnotherNameUntilTheCopyIsDone) {
   numbered_page(1);
   write_file("d0/A.PIC", "old A");

@@ -310,6 +310,49 @@ TEST(KeyDecoder, IncompleteUnitsWaitForMoreInput) {
   EXPECT_EQ(out[1].scan, 0x00);
 }
 
+TEST(KeyDecoder, UnfinishedSequencesAreWaitedForBrieflyAndCharactersAlways) {
+  EXPECT_TRUE(unfinished_is_sequence("\x1b"));
+  EXPECT_TRUE(unfinished_is_sequence("\x1b[1;5"));
+  EXPECT_FALSE(unfinished_is_sequence("\xe3\x82"));
+  EXPECT_FALSE(unfinished_is_sequence("\xf0"));
+}
+
+// An unfinished sequence held to its bound gives, with whatever follows,
+// the keys the whole of it gives.
+TEST(KeyDecoder, BoundedUnfinishedSequenceGivesTheSameKeys) {
+  const std::string digits(300, '1');
+  const struct {
+    std::string held;  // the unfinished sequence
+    std::string rest;  // what follows it
+  } cases[] = {
+      {"\x1b[" + digits, "~q"},                       // ends with its final byte
+      {"\x1b[" + digits, "\rq"},                      // broken by a control byte
+      {"\x1b[" + digits + "  ", "Aq"},                // intermediate bytes, then the final byte
+      {"\x1b[" + digits + " ", "1q"},                 // a parameter byte after an intermediate one
+      {"\x1b[?" + digits, "uq"},                      // a reply with its marker
+      {"\x1bO" + digits, "Pq"},                       // SS3
+      {"\x1b[" + std::string(126, '2'), "~q"},        // within the bound: unchanged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(escaped(c.held.substr(0, 3)) + "... " + std::to_string(c.held.size()));
+    pc98_key out[8];
+    key_sink sink{out, 8, 0};
+    ASSERT_EQ(decode_unit(c.held, false, sink), 0);
+    std::string bounded = c.held;
+    bound_unfinished(bounded);
+    EXPECT_LE(bounded.size(), static_cast<size_t>(max_sequence_bytes));
+    if (c.held.size() <= static_cast<size_t>(max_sequence_bytes)) {
+      EXPECT_EQ(bounded, c.held);
+    }
+    EXPECT_EQ(decode_unit(bounded, false, sink), 0);
+    EXPECT_EQ(show(decode(bounded + c.rest)), show(decode(c.held + c.rest)));
+    EXPECT_EQ(show(decode(bounded)), show(decode(c.held)));  // cut by the end of input
+  }
+  std::string character = "\xe3\x82";
+  bound_unfinished(character);
+  EXPECT_EQ(character, "\xe3\x82");
+}
+
 TEST(KeyDecoder, FullSinkDropsTheRest) {
   pc98_key out[2];
   EXPECT_EQ(decode_keys("abc", out, 2), 2);

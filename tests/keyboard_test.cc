@@ -3,9 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "machine/host/flush_hook.h"
+#include "machine/host/key_decoder.h"
 #include "machine/host/terminal_input.h"
 #include "platform/keyboard.h"
 #include "tests/support/cp932.h"
@@ -73,6 +79,16 @@ TEST_F(MachineTest, TypedTextArrivesAsCp932BytesOneKeyEach) {
   EXPECT_EQ(read_key(1), 0x41);
   EXPECT_EQ(read_key(0), 0x7F);  // no key of the grid
   EXPECT_EQ(read_no_echo(), 0x41);
+}
+
+// A two-byte character typed at a key wait is one key: its second byte does
+// not reach the next read on its own.
+TEST_F(MachineTest, ReadNoEchoTakesATwoByteCharacterWhole) {
+  keys("\xe5\x86\x99" "a" "\xef\xbd\xb1" "b");  // 写 a ｱ b
+  EXPECT_EQ(read_no_echo(), 0x8E);
+  EXPECT_EQ(read_key(1), 'a');
+  EXPECT_EQ(read_no_echo(), 0xB1);  // one byte, one key
+  EXPECT_EQ(read_key(1), 'b');
 }
 
 TEST_F(MachineTest, KeysTypedAheadReachWhicheverReadComesFirst) {
@@ -144,24 +160,23 @@ class StdinTest : public MachineTest {
   int saved_ = -1;
 };
 
-TEST_F(StdinTest, RewindOfAFileReturnsItsFirstCharacterAgain) {
+// A file of keys is read once, as a pipe is: seeking it back at every
+// prompt would replay the keys already used for ever.
+TEST_F(StdinTest, RewindOfAFileNeverReadsKeysAgain) {
   write_file("keys", "ab\x1b[Acd");
   use_stdin(open((dir + "/keys").c_str(), O_RDONLY));
   EXPECT_EQ(read_no_echo(), 'a');
+  rewind_input();
   EXPECT_EQ(read_no_echo(), 'b');
   rewind_input();
-  EXPECT_EQ(read_no_echo(), 'a');
-  EXPECT_EQ(read_key(1), 'b');
   EXPECT_EQ(read_key(1), KEY_UP);
+  rewind_input();
+  rewind_input();
   EXPECT_EQ(read_key(1), 'c');
   rewind_input();
-  EXPECT_EQ(read_key(0), 0x1D);
-  EXPECT_EXIT(
-      {
-        for (int i = 0; i < 5; ++i) read_key(1);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "end of input while waiting for a key");
+  EXPECT_EQ(read_key(0), 0x1F);  // d
+  rewind_input();
+  EXPECT_EXIT(read_key(1), ::testing::ExitedWithCode(1), "end of input while waiting for a key");
 }
 
 TEST_F(StdinTest, RewindOfAPipeChangesNothing) {
@@ -175,6 +190,65 @@ TEST_F(StdinTest, RewindOfAPipeChangesNothing) {
   EXPECT_EQ(read_no_echo(), 'b');
   EXPECT_EQ(read_key(0), 0x00);  // the lone ESC at the end
   EXPECT_EXIT(read_key(0), ::testing::ExitedWithCode(1), "end of input while waiting for a key");
+}
+
+// A character whose bytes arrive apart, however long the pause between
+// them, is the one character typed. The pause is long beside the wait for
+// the rest of an escape sequence; the test passes however slow the machine.
+TEST_F(StdinTest, CharacterSplitAcrossAPauseIsKeptWhole) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(p[1], "x\xe5", 2), 2);  // x, then the first byte of 写
+  use_stdin(p[0]);
+  std::thread rest([fd = p[1]] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (write(fd, "\x86\x99q", 3) != 3) std::abort();
+    close(fd);
+  });
+  EXPECT_EQ(read_key(1), 'x');
+  bool text = false;
+  EXPECT_EQ(read_typed_key(&text), 0x8E);
+  EXPECT_TRUE(text);
+  EXPECT_EQ(read_typed_key(&text), 0xCA);
+  EXPECT_TRUE(text);
+  EXPECT_EQ(read_typed_key(&text), 'q');
+  EXPECT_FALSE(text);
+  rest.join();
+}
+
+// The most bytes the keyboard held undecoded at any wait for input.
+std::size_t most_held = 0;
+void note_held() { most_held = std::max(most_held, machine::keyboard_read_ahead()); }
+
+// An escape sequence that never ends holds no more than its bound: a
+// megabyte of parameter bytes is dropped as they come (what is held before
+// each read stays within the bound and one read), with the keys after its
+// final byte intact.
+TEST_F(StdinTest, EndlessEscapeSequenceIsDroppedAsItComes) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  use_stdin(p[0]);
+  most_held = 0;
+  machine::set_flush_hook(note_held);
+  std::thread writer([fd = p[1]] {
+    const std::string start = "\x1b[";
+    const std::string digits(64 * 1024, '1');
+    bool ok = write(fd, start.data(), start.size()) == static_cast<ssize_t>(start.size());
+    for (int i = 0; i < 16 && ok; ++i)
+      for (std::size_t done = 0; ok && done < digits.size();) {
+        const ssize_t n = write(fd, digits.data() + done, digits.size() - done);
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+      }
+    ok = ok && write(fd, "~q", 2) == 2;
+    close(fd);
+    if (!ok) std::abort();
+  });
+  EXPECT_EQ(read_key(1), 'q');
+  writer.join();
+  EXPECT_GT(most_held, 0u);
+  EXPECT_LE(most_held, static_cast<std::size_t>(machine::max_sequence_bytes) + 4096);
+  EXPECT_EXIT(read_key(1), ::testing::ExitedWithCode(1), "end of input while waiting for a key");
 }
 
 TEST_F(StdinTest, LoneEscapeOnAnOpenPipeIsTheEscKey) {

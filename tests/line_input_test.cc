@@ -76,11 +76,6 @@ TEST_F(LineInputTest, EditingCases) {
       {"keypad digits are characters", "\x1bOq\x1b[57400u\r", 2, "11" + left, "11", "> [11]",
        4},
       {"width one", "xyz\r", 1, "x" + left + "y" + left + "z" + left, "z", "> [z]", 3},
-      // 81h (the lead byte of 、) is a key code that erases; 41h is A.
-      {"lead byte 81h erases", "ab\xe3\x80\x81\r", 3, "ab" + left + " " + left + "A", "aA",
-       "> [aA ]", 5},
-      // 88h and 9Fh (亜) are ignored key codes.
-      {"key codes 136 to 159 are ignored", "a\xe4\xba\x9c" "b\r", 3, "ab", "ab", "> [ab ]", 5},
   };
   for (const field_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,15 +89,54 @@ TEST_F(LineInputTest, EditingCases) {
   }
 }
 
-TEST_F(LineInputTest, LeadByte87hIsHelp) {
-  // ① is 87h 40h: 87h ends the field as HELP, 40h waits for the next read.
-  std::string printed = type("a\xe2\x91\xa0", 3);
-  EXPECT_EQ(printed, field(3) + "a");
-  EXPECT_EQ(std::string(result), "H");
-  EXPECT_EQ(row(0), "> [a  ]");
-  keys("\r");
-  run([&] { line_input(result, 3); });
-  EXPECT_EQ(std::string(result), "@");
+// Typed Japanese, as the terminal sends it (UTF-8), and the CP932 bytes the
+// field holds and prints. Lead bytes 81h-9Fh lie in the range of the key
+// codes; they are text here, never BS, HELP or an ignored key.
+TEST_F(LineInputTest, TwoByteCharactersAreTakenWhole) {
+  const std::string sha = "\x8e\xca", shin = "\x90\x5e", hyo = "\x95\x5c", bar = "\x81\x5b";
+  const std::string bs = "\x7f";
+  const field_case cases[] = {
+      {"写真/", "写真/\r", 12, sha + shin + "/", sha + shin + "/", "> [写真/       ]", 8},
+      // 5Ch, the code of "\\", as the second byte of 表.
+      {"表/", "表/\r", 12, hyo + "/", hyo + "/", "> [表/         ]", 6},
+      // ー is 815Bh: 81h would be KEY_LEFT, 5Bh is "[".
+      {"ABー/", "ABー/\r", 12, "AB" + bar + "/", "AB" + bar + "/", "> [ABー/       ]", 8},
+      // 亜 is 889Fh (two ignored key codes), ① 8740h (87h would be HELP), 、 8141h (81h
+      // would erase).
+      {"亜①、", "亜①、\r", 12, "\x88\x9f\x87\x40\x81\x41", "\x88\x9f\x87\x40\x81\x41",
+       "> [亜①、      ]", 9},
+      {"half-width kana", "ｶﾅｰ/\r", 12, "\xb6\xc5\xb0/", "\xb6\xc5\xb0/", "> [ｶﾅｰ/        ]", 7},
+      {"BS over a two-byte character", "写真" + bs + "\r", 12,
+       sha + shin + left + left + "  " + left + left, sha, "> [写          ]", 5},
+      {"BS twice over 写真 then /", "写真" + bs + bs + "/\r", 12,
+       sha + shin + left + left + "  " + left + left + left + left + "  " + left + left + "/", "/",
+       "> [/           ]", 4},
+      {"left arrow over ｶ and 表", "ｶ表\x1b[D\x1b[D\r", 3,
+       "\xb6" + hyo + left + left + "  " + left + left + left + " " + left, "", "> [   ]", 3},
+      // A full field: 写 takes the last two cells, and BS then frees both.
+      {"two-byte character fills the field", "a写\r", 3, "a" + sha + left, "a" + sha, "> [a写]", 5},
+      {"BS on a field full with a two-byte character", "a写" + bs + "\r", 3,
+       "a" + sha + left + left + "  " + left + left, "a", "> [a  ]", 4},
+      // No room for two cells: 写 replaces as many characters at the end as
+      // it needs.
+      {"two-byte character on a full field of one-byte ones", "abc写\r", 3,
+       "abc" + left + left + sha + left, "a" + sha, "> [a写]", 5},
+      {"one-byte character on a field ending in a two-byte one", "a写z\r", 3,
+       "a" + sha + left + left + "z " + left, "az", "> [az ]", 5},
+      {"two-byte character in a field of two", "写真\r", 2, sha + left + left + shin + left, shin,
+       "> [真]", 4},
+      {"two-byte character in a field of one is passed over", "写x\r", 1, "x" + left, "x", "> [x]", 3},
+      {"help after Japanese", "写\x1bOP", 12, sha, "H", "> [写          ]", 5},
+  };
+  for (const field_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run([] { std::printf("\x1b[2J"); });
+    std::string printed = type(c.keys, c.width);
+    EXPECT_EQ(escaped(printed), escaped(field(c.width) + c.printed));
+    EXPECT_EQ(escaped(result), escaped(c.text));
+    EXPECT_EQ(row(0), c.row);
+    EXPECT_EQ(cursor_column(), c.column);
+  }
 }
 
 TEST_F(LineInputTest, TabAndEscapeAreStoredAndEchoed) {
@@ -112,10 +146,10 @@ TEST_F(LineInputTest, TabAndEscapeAreStoredAndEchoed) {
 }
 
 TEST_F(LineInputTest, CharactersFrom160AreStored) {
-  // ｱ is A1h..DFh; あ gives 82h (ignored) and A0h (a character).
+  // ｱ is A1h..DFh; あ is 82A0h, one character of two cells.
   std::string printed = type("\xef\xbd\xb1\xe3\x81\x82\r", 3);
-  EXPECT_EQ(escaped(printed), escaped(field(3) + "\xB1\xA0"));
-  EXPECT_EQ(escaped(result), escaped("\xB1\xA0"));
+  EXPECT_EQ(escaped(printed), escaped(field(3) + "\xB1\x82\xA0" + left));
+  EXPECT_EQ(escaped(result), escaped("\xB1\x82\xA0"));
 }
 
 TEST_F(LineInputTest, WhatTheCallerHeldIsNeitherShownNorKept) {

@@ -2,6 +2,7 @@
 // of 80 characters, the 20-record limit, and over-long fields refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class ViewerTableTest : public testing::DataDirTest {
   // Loads the table from a gload.dat with the given bytes; returns the output.
   std::string load(const std::string& file_bytes) {
     write_file("gload.dat", file_bytes);
-    return run([&] { load_viewer_table(base_dir, table); });
+    return run([&] { refused = load_viewer_table(base_dir, table); });
   }
 
   // Compares the loaded records with the expected ones.
@@ -43,7 +44,13 @@ class ViewerTableTest : public testing::DataDirTest {
   }
 
   gload_entry table[viewer_table_records] = {};
+  int16_t refused = -1;  // what the last load returned
 };
+
+// The lines of a text.
+int16_t lines_in(const std::string& text) {
+  return static_cast<int16_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 struct load_case {
   const char* what;
@@ -80,6 +87,7 @@ TEST_F(ViewerTableTest, LinesBecomeRecords) {
     viewer_count = -1;
     EXPECT_EQ(load(c.file), c.out);
     expect_records(c.records);
+    EXPECT_EQ(refused, 0);
   }
 }
 
@@ -103,6 +111,7 @@ TEST_F(ViewerTableTest, OverLongFieldRefusesItsLineWithAMessage) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(load(c.file), c.out);
     expect_records(c.records);
+    EXPECT_EQ(refused, lines_in(c.out));  // every line refused is counted
   }
 }
 

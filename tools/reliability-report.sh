@@ -24,9 +24,9 @@ tools/fuzz.sh "$seconds" >"$work/fuzz.txt" 2>&1 || status=1
 cat "$work/fuzz.txt" >&2
 
 echo "building the tests with the sanitizers in $build..." >&2
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON >/dev/null || exit 1
-ninja -C "$build" tov faults_test bad_input_test signals_tmux_test >/dev/null || exit 1
-for t in faults_test bad_input_test signals_tmux_test; do
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON -DTOV_FAULT_SWITCH=ON >/dev/null || exit 1
+ninja -C "$build" tov faults_test data_file_faults_test bad_input_test signals_tmux_test >/dev/null || exit 1
+for t in faults_test data_file_faults_test bad_input_test signals_tmux_test; do
   echo "running $t..." >&2
   ASAN_OPTIONS=detect_leaks=1 "$build/$t" >"$work/$t.log" 2>&1 || status=1
   grep -a '^RELIABILITY|' "$work/$t.log" >"$work/$t.cases" || true
@@ -72,6 +72,15 @@ failed() { grep -c '|FAIL|' "$1" || true; }
   echo "$(failed "$work/faults_test.cases") failed."
   echo
   cases_table "$work/faults_test.cases"
+  echo
+  echo "## The data files"
+  echo
+  echo "Data files read under faults and rewritten in the forms users give them (tests/data_file_faults_test.cc):"
+  echo "read errors and directories in a data file's place, symbolic links, permission bits, read-only files"
+  echo "and directories that take no new file: $(passed "$work/data_file_faults_test.cases") cases held,"
+  echo "$(failed "$work/data_file_faults_test.cases") failed."
+  echo
+  cases_table "$work/data_file_faults_test.cases"
   echo
   echo "## Bad input"
   echo

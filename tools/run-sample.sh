@@ -9,7 +9,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 echo "run-sample.sh: building TOV in $build"
-cmake -S "$top" -B "$build" -G Ninja
+# A user's build: no fault switch, even where tools/test.sh configured the
+# same directory with it.
+cmake -S "$top" -B "$build" -G Ninja -DTOV_FAULT_SWITCH=OFF
 ninja -C "$build" tov tovload
 
 run="$build/sample-run"

@@ -146,6 +146,7 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   r->pending_error = 0;
   r->raw_pos = r->raw_len = 0;
   r->replacement = false;
+  r->in_place = false;
   r->target_path[0] = '\0';
   const cookie_io_functions_t functions = {stream_read, stream_write, stream_seek, stream_close};
   r->stream = fopencookie(r, writing ? "w" : "r", functions);

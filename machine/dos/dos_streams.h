@@ -21,12 +21,17 @@ std::FILE* open_dos_file(const char* dos_path, const char* mode);
 // succeeded, 1 otherwise (the stream is closed in either case).
 int close_committed(std::FILE* file);
 
-// Opens a temporary file created exclusively beside dos_path, to be renamed
-// over it by finish_rewrite. Text mode. Returns nullptr on failure.
+// Opens a temporary file created exclusively beside the file dos_path names
+// (through its symbolic links), with that file's permission bits, to be
+// renamed over it by finish_rewrite. Text mode. Returns nullptr on failure,
+// and for a read-only file (errno EACCES), which is not replaced. Where the
+// directory takes no new file, the file itself is opened to be rewritten in
+// place.
 std::FILE* open_rewrite(const char* dos_path);
 
 // Flushes, syncs and closes the temporary file, renames it over the file it
-// replaces and syncs the directory. Returns 0 on success, 1 on failure; on
+// replaces and syncs the directory (in place: flushes, cuts the file after
+// the new text and syncs it). Returns 0 on success, 1 on failure; on
 // failure the temporary file is removed and the old file is left whole.
 int finish_rewrite(std::FILE* file);
 

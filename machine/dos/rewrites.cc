@@ -1,7 +1,10 @@
 // Rewriting a data file whole: the new text goes to a temporary file created
 // exclusively beside it, which is synced and renamed over the old file only
 // when complete; a temporary file left by a failure or an interruption is
-// removed on the way out.
+// removed on the way out. The rewrite keeps what the user set: a symbolic
+// link stays and the file it names is rewritten, the file's permission bits
+// stay, and a read-only file is not replaced. Where the directory takes no
+// new file but the file itself may be written, it is rewritten in place.
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -15,42 +18,118 @@
 
 namespace tov::machine {
 
-std::FILE* open_rewrite(const char* dos_path) {
-  std::string target;
-  if (map_dos_path(dos_path, &target) != 0) {
-    errno = ENOENT;
-    return nullptr;
+namespace {
+
+// Symbolic links followed at most, as the kernel follows them.
+constexpr int link_limit = 40;
+
+// The file that host_path names once its symbolic links are followed (the
+// last one may name a file that does not exist yet). False, with errno set,
+// for a loop of links or a link that cannot be read.
+bool follow_links(std::string host_path, std::string* file) {
+  for (int hops = 0; hops <= link_limit; ++hops) {
+    file_status st;
+    if (fs_lookup_lstat(host_path.c_str(), &st) != 0 || st.kind != file_kind::symbolic_link) {
+      *file = host_path;
+      return true;
+    }
+    std::string target;
+    if (fs_lookup_link(host_path.c_str(), &target) != 0) return false;
+    host_path = !target.empty() && target[0] == '/' ? target
+                                                    : parent_directory(host_path) + "/" + target;
   }
-  const std::string dir = parent_directory(target);
+  errno = ELOOP;
+  return false;
+}
+
+// A temporary file created exclusively in dir, with the permission bits of
+// the file it replaces (mode), or those a new file gets (no_mode). Its path
+// goes to temp. nullptr with errno set when none can be made.
+constexpr int no_mode = -1;
+
+std::FILE* create_temporary(const std::string& dir, int mode, std::string* temp) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[40];
     const unsigned tag = (static_cast<unsigned>(process_id()) * 2654435761u) ^
                          static_cast<unsigned>(std::time(nullptr)) ^ (++counter * 40503u);
     std::snprintf(name, sizeof name, ".tov-%08x.tmp", tag);
-    const std::string temp = dir + "/" + name;
-    std::FILE* stream = open_stream(temp, open_kind::write_new, true, true);
+    *temp = dir + "/" + name;
+    std::FILE* stream = open_stream(*temp, open_kind::write_new, true, true);
     if (!stream) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    stream_record* r = record_of(stream);
-    if (!store_path(r->target_path, target)) {
+    // Before any byte is written, so the new text is never more open to
+    // others than the old.
+    if (mode != no_mode && fs_chmod(temp->c_str(), mode) != 0) {
+      const int err = errno;
       std::fclose(stream);
-      fs_unlink(temp.c_str());
-      errno = ENAMETOOLONG;
+      fs_unlink(temp->c_str());
+      errno = err;
       return nullptr;
     }
-    r->replacement = true;
-    remember_temporary(r->host_path);
     return stream;
   }
   return nullptr;
 }
 
+}  // namespace
+
+std::FILE* open_rewrite(const char* dos_path) {
+  std::string named;
+  if (map_dos_path(dos_path, &named) != 0) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::string target;
+  if (!follow_links(named, &target)) return nullptr;
+  file_status st;
+  const bool exists = fs_stat(target.c_str(), &st) == 0;
+  if (exists && st.kind == file_kind::directory) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  // A read-only data file (no write bit for its owner, the DOS attribute)
+  // is the user's choice: it is not replaced.
+  if (exists && (st.permissions & permission_owner_write) == 0) {
+    errno = EACCES;
+    return nullptr;
+  }
+  std::string temp;
+  std::FILE* stream =
+      create_temporary(parent_directory(target), exists ? static_cast<int>(st.permissions) : no_mode, &temp);
+  if (!stream) {
+    // The directory takes no new file: the file itself, when it may be
+    // written, is written over from its start.
+    if (!exists || (errno != EACCES && errno != EPERM)) return nullptr;
+    stream = open_stream(target, open_kind::write_in_place, true, true);
+    if (!stream) return nullptr;
+    record_of(stream)->in_place = true;
+    return stream;
+  }
+  stream_record* r = record_of(stream);
+  if (!store_path(r->target_path, target)) {
+    std::fclose(stream);
+    fs_unlink(temp.c_str());
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  r->replacement = true;
+  remember_temporary(r->host_path);
+  return stream;
+}
+
 int finish_rewrite(std::FILE* file) {
   if (!file) return 1;
   stream_record* r = record_of(file);
+  if (r && r->in_place) {
+    // The new text from the start, the old one's rest cut off, then synced.
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    const long length = ok ? fs_lseek(r->fd, 0, SEEK_CUR) : -1;
+    if (length < 0 || fs_truncate(r->fd, length) != 0) ok = false;
+    return flush_sync_close(file, r) && ok ? 0 : 1;
+  }
   if (!r || !r->replacement) {
     if (r) close_committed(file);
     else std::fclose(file);

@@ -30,6 +30,7 @@ struct stream_record {
   unsigned char raw[raw_capacity];  // text reading: bytes read, not yet translated
   std::size_t raw_pos, raw_len;
   bool replacement;               // a temporary file that replaces target_path
+  bool in_place;                  // a data file rewritten in place (its directory takes no new file)
   char host_path[path_capacity];  // the file written (the temporary for a replacement)
   char target_path[path_capacity];
   char buffer[binary_buffer_bytes];  // binary streams: the stream's buffer

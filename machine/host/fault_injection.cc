@@ -1,5 +1,6 @@
 // The armed faults of the file layer: a fixed table of kinds, counts and
-// errors, armed by tests directly or through TOV_FAULTS for a whole run.
+// errors, armed by tests directly or, in a test build, through TOV_FAULTS
+// for a whole run.
 #include "machine/host/fault_injection.h"
 
 #include <cerrno>
@@ -76,7 +77,16 @@ void clear_faults() {
   for (fault_record& f : faults) f.kind[0] = '\0';
 }
 
+bool fault_switch_built() {
+#ifdef TOV_FAULT_SWITCH
+  return true;
+#else
+  return false;
+#endif
+}
+
 void load_faults_from_environment() {
+  if (!fault_switch_built()) return;
   const char* text = std::getenv("TOV_FAULTS");
   if (!text) return;
   std::string_view rest(text);

@@ -14,8 +14,13 @@ void clear_faults();
 
 // Arms the faults listed in the environment variable TOV_FAULTS,
 // "kind:n:errno,..." (errno as a number or a name such as EIO), so a whole
-// run can be tested. Called once at machine start.
+// run can be tested. Called once at machine start. Only a test build has
+// this switch (the build option TOV_FAULT_SWITCH); elsewhere TOV_FAULTS is
+// ignored and no file call fails but by itself.
 void load_faults_from_environment();
+
+// True when this build has the switch above.
+bool fault_switch_built();
 
 // True when a call of this kind is to fail now; errno is then set to its
 // error. The file layer asks this before each call it makes.

@@ -36,6 +36,7 @@ int flags_of(open_kind kind) {
     case open_kind::read: return O_RDONLY;
     case open_kind::write_truncate: return O_WRONLY | O_CREAT | O_TRUNC;
     case open_kind::write_new: return O_WRONLY | O_CREAT | O_EXCL;
+    case open_kind::write_in_place: return O_WRONLY;
   }
   return O_RDONLY;
 }
@@ -64,7 +65,37 @@ int status_of(Call call, file_status* out) {
 
 }  // namespace
 
-int fs_open(const char* host_path, open_kind kind) { return open_with_flags(host_path, flags_of(kind)); }
+int fs_open(const char* host_path, open_kind kind) {
+  const int fd = open_with_flags(host_path, flags_of(kind));
+  if (fd < 0 || kind != open_kind::read) return fd;
+  // A directory opens for reading on Linux; as on DOS, it is no file.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+int fs_fill_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is fd: the ones below it are open. Not
+    // close-on-exec: the programs TOV starts inherit it as theirs.
+    int opened;
+    do {
+      opened = ::open("/dev/null", O_RDWR);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return -1;
+    if (opened != fd) {
+      const int moved = ::dup2(opened, fd);
+      ::close(opened);
+      if (moved != fd) return -1;
+    }
+  }
+  return 0;
+}
 
 long fs_read(int fd, void* buffer, std::size_t size) {
   for (;;) {
@@ -90,6 +121,17 @@ int fs_write_all(int fd, const void* buffer, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int fs_truncate(int fd, long length) {
+  for (;;) {
+    if (fault_fires("write")) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    const int result = ::ftruncate(fd, static_cast<off_t>(length));
+    if (result == 0 || errno != EINTR) return result;
+  }
 }
 
 int fs_fsync(int fd) {
@@ -194,6 +236,19 @@ int fs_lookup_lstat(const char* host_path, file_status* st) {
 
 int fs_lookup_list(const char* host_path, std::vector<std::string>* names) {
   return list_directory("lookup", host_path, names);
+}
+
+int fs_lookup_link(const char* host_path, std::string* target) {
+  if (fault_fires("lookup")) return -1;
+  char buffer[4096];
+  const ssize_t n = ::readlink(host_path, buffer, sizeof buffer);
+  if (n < 0) return -1;
+  if (static_cast<std::size_t>(n) == sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  target->assign(buffer, static_cast<std::size_t>(n));
+  return 0;
 }
 
 int fs_sync_parent_directory(const char* host_path) {

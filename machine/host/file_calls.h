@@ -34,17 +34,29 @@ enum class open_kind : uint8_t {
   read,            // reading
   write_truncate,  // writing, created when missing, emptied when present
   write_new,       // writing, created exclusively: fails if the name exists
+  write_in_place,  // writing an existing file from its start: neither created nor emptied
 };
 
 // open(2) for a kind of opening, always close-on-exec; a new file gets mode
-// 0666 less the umask. Kind "open".
+// 0666 less the umask. A directory is refused for reading as for writing
+// (EISDIR), as DOS refuses to open one. Kind "open".
 int fs_open(const char* host_path, open_kind kind);
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// not open (the caller started the program with it closed), so that no
+// file opened later takes its number and is read as keys or written as
+// output. Call before anything else is opened. 0, or -1 when one stays
+// closed. Not counted as a kind: it runs before any fault can be armed.
+int fs_fill_standard_descriptors();
 
 // read(2). Kind "read".
 long fs_read(int fd, void* buffer, std::size_t size);
 
 // Writes all size bytes, looping on short writes. 0 or -1. Kind "write".
 int fs_write_all(int fd, const void* buffer, std::size_t size);
+
+// ftruncate(2): the file ends at length. Kind "write".
+int fs_truncate(int fd, long length);
 
 // fsync(2). Never retried after a failure. Kind "fsync".
 int fs_fsync(int fd);
@@ -86,6 +98,10 @@ int fs_sync_parent_directory(const char* host_path);
 // the calls an operation makes are not consumed by its path mapping.
 int fs_lookup_lstat(const char* host_path, file_status* st);
 int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
+
+// readlink(2): what the symbolic link at host_path names. Counted as kind
+// "lookup" with the path mapping's own look-ups.
+int fs_lookup_link(const char* host_path, std::string* target);
 
 // This process's id (for the names of temporary files).
 int process_id();

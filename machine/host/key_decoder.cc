@@ -469,6 +469,20 @@ int decode_unit(std::string_view bytes, bool at_end, key_sink& sink) {
   return 1;
 }
 
+bool unfinished_is_sequence(std::string_view bytes) {
+  return !bytes.empty() && static_cast<uint8_t>(bytes[0]) == key_esc.character;
+}
+
+void bound_unfinished(std::string& bytes) {
+  const auto limit = static_cast<size_t>(max_sequence_bytes);
+  if (!unfinished_is_sequence(bytes) || bytes.size() <= limit) return;
+  // The last byte stays: after an intermediate byte no parameter byte may
+  // follow, so it carries what the parse of the rest depends on.
+  const char last = bytes.back();
+  bytes.resize(limit - 1);
+  bytes += last;
+}
+
 int decode_keys(std::string_view host_bytes, pc98_key* out, int out_size) {
   key_sink sink{out, out_size, 0};
   while (!host_bytes.empty()) host_bytes.remove_prefix(decode_unit(host_bytes, true, sink));

@@ -3,6 +3,7 @@
 // keys by the PC-98 key table.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "machine/pc98/key_queue.h"
@@ -27,6 +28,18 @@ struct key_sink {
 // may follow (only when !at_end). With at_end, an escape sequence cut short
 // decodes as the keys it is: its ESC is the ESC key, the rest plain keys.
 int decode_unit(std::string_view bytes, bool at_end, key_sink& sink);
+
+// For bytes that decode_unit left unfinished (it returned 0): true when they
+// start an escape sequence, whose rest is waited for only briefly (a lone
+// ESC is the ESC key); false for a typed character cut between its bytes,
+// whose rest is waited for however long it takes.
+bool unfinished_is_sequence(std::string_view bytes);
+
+// Bounds bytes that decode_unit left unfinished: an escape sequence that
+// has grown past max_sequence_bytes without ending loses the parameter
+// bytes past the limit (it is dropped whole when it ends, so its keys are
+// the same), and what is held of it stays at max_sequence_bytes.
+void bound_unfinished(std::string& bytes);
 
 // Decodes host bytes into keys (the decoder alone, for tests and fuzzing).
 // Returns the number of keys written to out (at most out_size); bytes of an

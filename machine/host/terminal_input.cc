@@ -225,8 +225,15 @@ bool fill_queue() {
     bool at_end = keyboard.source == input_source::test_feed || keyboard.input_ended;
     if (!keyboard.pending.empty()) {
       if (decode_pending(at_end) > 0) continue;
+      bound_unfinished(keyboard.pending);
       // Perhaps the start of an escape sequence: wait briefly for the rest.
-      if (wait_for_input(escape_wait_ms) == wait_result::timeout) decode_pending(true);
+      // The rest of a typed character is waited for however long it takes:
+      // its bytes are one character, which a slow line may cut anywhere.
+      if (!unfinished_is_sequence(keyboard.pending)) {
+        wait_for_input(-1);
+      } else if (wait_for_input(escape_wait_ms) == wait_result::timeout) {
+        decode_pending(true);
+      }
       continue;
     }
     if (at_end) return false;
@@ -283,13 +290,6 @@ void keyboard_reset_for_test() {
 
 void keyboard_feed(std::string_view host_bytes) { keyboard.pending.append(host_bytes); }
 
-bool keyboard_reads_descriptor() { return keyboard.source == input_source::descriptor; }
-
 std::size_t keyboard_read_ahead() { return keyboard.pending.size(); }
-
-void keyboard_input_moved() {
-  drop_read_ahead();
-  keyboard.input_ended = false;
-}
 
 }  // namespace tov::machine

@@ -24,15 +24,7 @@ void keyboard_reset_for_test();
 // For tests: host bytes appended to the input, decoded as a terminal's.
 void keyboard_feed(std::string_view host_bytes);
 
-// True when the keys come from standard input's descriptor (not a test's
-// script).
-bool keyboard_reads_descriptor();
-
 // Bytes read from standard input and not yet decoded into keys.
 std::size_t keyboard_read_ahead();
-
-// Drops what was read ahead (bytes and keys), and takes standard input as
-// not ended: the DOS seek of standard input moved it.
-void keyboard_input_moved();
 
 }  // namespace tov::machine

@@ -38,6 +38,12 @@ bool take_key(pc98_key* key) {
   return true;
 }
 
+bool peek_key(pc98_key* key) {
+  if (ring.count == 0) return false;
+  *key = ring.keys[ring.head];
+  return true;
+}
+
 bool key_queue_empty() { return ring.count == 0; }
 
 void clear_key_queue() { ring.head = ring.count = 0; }

@@ -24,6 +24,9 @@ void put_key(pc98_key key);
 // Takes the oldest key; false when the queue is empty.
 bool take_key(pc98_key* key);
 
+// The oldest key without taking it; false when the queue is empty.
+bool peek_key(pc98_key* key);
+
 // True when no key is waiting.
 bool key_queue_empty();
 
