@@ -2,6 +2,7 @@
 // fields, type;D;O1;O2, read in pieces of at most 80 characters.
 #include "datafiles/viewer_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,9 @@ constexpr int option_width = sizeof(gload_entry::O1) - 1;
 
 // Copies a field that is known to fit into a record field of size bytes.
 void copy_field(char* to, const char* from, size_t size) {
-  std::snprintf(to, size, "%s", from);
+  const size_t n = std::min(std::strlen(from), size - 1);
+  std::memcpy(to, from, n);
+  to[n] = '\0';
 }
 
 // The piece without its line end, for messages.
