@@ -21,6 +21,7 @@ struct file_status {
   uint32_t permissions;  // the mode's permission bits, 07777
   uint64_t size;         // bytes
   int64_t modified;      // modification time, seconds since the epoch
+  int64_t modified_ns;   // the same time in nanoseconds since the epoch
   uint64_t device;       // the file's identity: device and inode
   uint64_t inode;
 };
@@ -36,8 +37,10 @@ enum class open_kind : uint8_t {
   write_new,       // writing, created exclusively: fails if the name exists
 };
 
-// open(2) for a kind of opening, always close-on-exec; a new file gets mode
-// 0666 less the umask. Kind "open".
+// open(2) for a kind of opening, always close-on-exec and non-blocking, so
+// that opening a FIFO (which would wait for its other end) returns at once;
+// on a regular file O_NONBLOCK changes nothing. A new file gets mode 0666
+// less the umask. Kind "open".
 int fs_open(const char* host_path, open_kind kind);
 
 // read(2). Kind "read".
@@ -59,6 +62,15 @@ long fs_lseek(int fd, long offset, int whence);
 // "mkdir", "chmod".
 int fs_rename(const char* from, const char* to);
 int fs_unlink(const char* host_path);
+
+// renameat2(2) with RENAME_NOREPLACE: fails with EEXIST when `to` exists,
+// and with EINVAL or ENOSYS where the file system or the kernel cannot
+// rename without replacing. Kind "rename".
+int fs_rename_noreplace(const char* from, const char* to);
+
+// link(2): a second name for a file; fails with EEXIST when `to` exists.
+// Kind "link".
+int fs_link(const char* from, const char* to);
 int fs_mkdir(const char* host_path, int mode = 0777);
 int fs_chmod(const char* host_path, int mode);
 
@@ -68,6 +80,12 @@ int fs_lstat(const char* host_path, file_status* st);
 
 // fstat(2) of an open descriptor. Kind "stat".
 int fs_fstat(int fd, file_status* st);
+
+// stat(2) of a copied source just before it is removed, to see that its
+// name still holds the file that was copied. Kind "recheck", kept apart so
+// that a test can act (or fail the call) exactly between a copy's flush
+// and the removal of its source.
+int fs_recheck_stat(const char* host_path, file_status* st);
 
 // access(2) with X_OK, for the program search: 0 when the file may be
 // executed. Kind "stat".
@@ -86,6 +104,10 @@ int fs_sync_parent_directory(const char* host_path);
 // the calls an operation makes are not consumed by its path mapping.
 int fs_lookup_lstat(const char* host_path, file_status* st);
 int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
+
+// The listing of a directory that is searched for stale temporary files
+// before a new one is made there. Kind "sweep".
+int fs_sweep_list(const char* host_path, std::vector<std::string>* names);
 
 // This process's id (for the names of temporary files).
 int process_id();
