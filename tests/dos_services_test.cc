@@ -25,21 +25,21 @@ using names = std::vector<std::string>;
 TEST_F(DosFilesTest, DotEntriesComeFirstInASubdirectory) {
   make_dir("SUB/INNER");
   write_file("SUB/A.TXT", "1");
-  write_file("SUB/.cfg", "1");
-  EXPECT_EQ(search("SUB\\*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
-  EXPECT_EQ(search("sub/*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  write_file("SUB/.cfg", "1");  // no DOS name (no base): its alias, after "." and ".." in host order
+  EXPECT_EQ(search("SUB\\*.*"), (names{".", "..", "CFG~1", "A.TXT", "INNER"}));
+  EXPECT_EQ(search("sub/*.*"), (names{".", "..", "CFG~1", "A.TXT", "INNER"}));
   ASSERT_EQ(chdir((dir + "/SUB").c_str()), 0);
-  EXPECT_EQ(search("*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  EXPECT_EQ(search("*.*"), (names{".", "..", "CFG~1", "A.TXT", "INNER"}));
   EXPECT_EQ(found_attr("."), attr_directory);
   EXPECT_EQ(found_attr(".."), attr_directory);
   EXPECT_EQ(found_attr("INNER"), attr_directory);
   EXPECT_EQ(found_attr("A.TXT"), attr_archive);
-  EXPECT_EQ(found_attr(".cfg"), attr_archive | attr_hidden);
+  EXPECT_EQ(found_attr("CFG~1"), attr_archive | attr_hidden);  // hidden by its host name
 }
 
-TEST_F(DosFilesTest, OrderIsByCp932BytesAndRepeatable) {
-  // "あ" is 82 A0 and "ア" 83 41 in CP932; host (UTF-8) order would differ
-  // only in other cases, but both come after every ASCII name.
+TEST_F(DosFilesTest, OrderIsByHostBytesAndRepeatable) {
+  // "あ" is E3 81 82 and "ア" E3 82 A2 in UTF-8 (82 A0 and 83 41 in CP932):
+  // both come after every ASCII name.
   for (const char* f : {"b", "B", "a", "ア", "あ", "_", "1"})
     write_file(f, "x");
   const names expected = {".", "..", "1", "B", "_", "a", "b", testing::cp932("あ"), testing::cp932("ア")};
@@ -47,15 +47,16 @@ TEST_F(DosFilesTest, OrderIsByCp932BytesAndRepeatable) {
   EXPECT_EQ(search("*"), expected);
 }
 
-TEST_F(DosFilesTest, NamesTheSearchCannotReturnAreLeftOut) {
-  write_file("TWELVE45.TXT", "x");               // 12 bytes: returned
+TEST_F(DosFilesTest, EveryNameIsReturnedADosNameAsItIsAnyOtherAsItsAlias) {
+  write_file("TWELVE45.TXT", "x");               // 12 bytes: a DOS name
   write_file("THIRTEEN4.TXT", "x");              // 13 bytes
-  write_file("写真.TXT", "x");      // 8 bytes in CP932, 10 in UTF-8
+  write_file("写真.TXT", "x");      // 8 bytes in CP932, 10 in UTF-8: a DOS name
   write_file("😀.TXT", "x");        // no CP932 form
-  write_file("写真写真.TXT", "x");  // 12 bytes in CP932
+  write_file("写真写真.TXT", "x");  // 12 bytes in CP932: a DOS name
   write_file("写真写真1.TXT", "x");  // 13 bytes in CP932
-  EXPECT_EQ(search("*.TXT"), (names{"TWELVE45.TXT", testing::cp932("写真.TXT"),
-                                    testing::cp932("写真写真.TXT")}));
+  // In the byte order of the host names.
+  EXPECT_EQ(search("*.TXT"), (names{"THIRTE~1.TXT", "TWELVE45.TXT", testing::cp932("写真.TXT"),
+                                    testing::cp932("写真写真.TXT"), testing::cp932("写真写~1.TXT"), "_~1.TXT"}));
 }
 
 TEST_F(DosFilesTest, CaseOfSecondBytesIsKept) {
@@ -72,7 +73,11 @@ TEST_F(DosFilesTest, SecondByteFiveCIsNoSeparator) {
   write_file("ソフト/A.TXT", "x");
   write_file("表", "x");
   EXPECT_EQ(search(testing::cp932("ソフト\\*.TXT")), (names{"A.TXT"}));
-  EXPECT_EQ(search(testing::cp932("表")), (names{testing::cp932("表")}));
+  // Such names are no DOS names: the search returns their aliases, which
+  // lead back to them.
+  EXPECT_EQ(search("*"), (names{".", "..", testing::cp932("_フト~1"), "_~1"}));
+  EXPECT_EQ(get_file_attr("_~1"), attr_archive);
+  EXPECT_EQ(search(testing::cp932("_フト~1\\*.TXT")), (names{"A.TXT"}));
   EXPECT_EQ(get_file_attr(testing::cp932("ソフト").c_str()), attr_directory);
   EXPECT_EQ(make_directory(testing::cp932("ソフト\\表").c_str()), 0);
   EXPECT_TRUE(exists("ソフト/表"));
@@ -152,7 +157,9 @@ TEST_F(DosFilesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
   EXPECT_EQ(set_file_attr("RO.TXT", 0), 1);
   EXPECT_EQ(mode_of("RO.TXT") & S_IWUSR, S_IWUSR);
   EXPECT_EQ(get_file_attr("RO.TXT"), attr_archive);
-  EXPECT_EQ(delete_file("ro.txt"), 1);
+  EXPECT_EQ(delete_file("ro.txt"), 0);  // a deletion takes no other letter case
+  EXPECT_TRUE(exists("RO.TXT"));
+  EXPECT_EQ(delete_file("RO.TXT"), 1);
   EXPECT_FALSE(exists("RO.TXT"));
 }
 
