@@ -30,6 +30,9 @@ struct stream_record {
   unsigned char raw[raw_capacity];  // text reading: bytes read, not yet translated
   std::size_t raw_pos, raw_len;
   bool replacement;               // a temporary file that replaces target_path
+  bool new_target;                // a temporary file that becomes target_path,
+                                  // a name that must not exist, once complete
+  file_status opened;             // the file as it was when it was opened
   char host_path[path_capacity];  // the file written (the temporary for a replacement)
   char target_path[path_capacity];
   char buffer[binary_buffer_bytes];  // binary streams: the stream's buffer
@@ -42,7 +45,9 @@ stream_record* record_of(std::FILE* stream);
 bool store_path(char* field, const std::string& path);
 
 // Opens a stream on a host path for a kind of opening: DOS text translation
-// when text, for writing when writing. nullptr with errno set on failure.
+// when text, for writing when writing. Only a regular file opens (a
+// directory fails with EISDIR, a FIFO, socket or device with ENXIO).
+// nullptr with errno set on failure.
 std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, bool writing);
 
 // Flushes, checks, syncs (when written) and closes a stream of ours. True
