@@ -1,8 +1,10 @@
-// DOS file services: search order, names and buffer; attributes, deletion, directory creation.
+// DOS file services: search order, names and buffer; attributes, deletion,
+// directory creation; aliases leading back to their long names.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -187,6 +189,93 @@ TEST_F(DosFilesTest, AttributesOfEntries) {
   EXPECT_EQ(get_file_attr("DIR"), attr_directory);
   EXPECT_EQ(get_file_attr("MISSING"), -1);
   EXPECT_EQ(get_file_attr("C:PLAIN.TXT"), -1);
+}
+
+// Reads a whole file through a stream of the platform; "<cannot open>" when it does not open.
+std::string read_dos(const char* path) {
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return "<cannot open>";
+  std::string bytes;
+  char chunk[256];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Creates a file exclusively and writes text into it; 0 when it is complete.
+int create_dos(const char* path, const std::string& text) {
+  std::FILE* f = open_file(path, "wbx");
+  if (!f) return -1;
+  std::fwrite(text.data(), 1, text.size(), f);
+  return close_committed(f);
+}
+
+TEST_F(DosFilesTest, AliasesLeadToTheirLongNames) {
+  write_file("IMG_20240101_123456.jpg", "camera");
+  write_file("photo.webp", "phone");
+  make_dir("sub");
+  write_file("sub/long name here.txt", "not searched");
+  ASSERT_EQ(search("*.*"), (names{".", "..", "IMG_20~1.JPG", "PHOTO~1.WEB", "sub"}));
+
+  // Opened, read and given attributes as the long name.
+  EXPECT_EQ(read_dos("IMG_20~1.JPG"), "camera");
+  EXPECT_EQ(read_dos("img_20~1.jpg"), "camera");  // DOS compares without case
+  EXPECT_EQ(get_file_attr("PHOTO~1.WEB"), attr_archive);
+  EXPECT_EQ(set_file_attr("PHOTO~1.WEB", attr_read_only), 1);
+  EXPECT_EQ(mode_of("photo.webp") & 0222, 0u);
+  EXPECT_EQ(delete_file("PHOTO~1.WEB"), 0);  // read-only: refused
+  EXPECT_EQ(set_file_attr("PHOTO~1.WEB", 0), 1);
+  EXPECT_EQ(delete_file("PHOTO~1.WEB"), 1);
+  EXPECT_FALSE(exists("photo.webp"));
+
+  // Created exclusively: refused where the long name is; elsewhere the new
+  // file takes the long name.
+  EXPECT_EQ(create_dos("IMG_20~1.JPG", "x"), -1);
+  EXPECT_EQ(create_dos("sub/IMG_20~1.JPG", "copy"), 0);
+  EXPECT_EQ(read_file("sub/IMG_20240101_123456.jpg"), "copy");
+  EXPECT_EQ(create_dos("sub\\img_20~1.jpg", "again"), -1);
+
+  // A directory that was not searched: an alias among its own entries.
+  EXPECT_EQ(read_dos("sub\\LONGNA~1.TXT"), "not searched");
+  EXPECT_EQ(read_dos("sub\\LONGNA~2.TXT"), "<cannot open>");
+
+  // The catalogue's alias keeps naming its file when a file of the alias's
+  // own name appears; in another current directory it names nothing.
+  write_file("IMG_20~1.JPG", "a newcomer");
+  EXPECT_EQ(read_dos("IMG_20~1.JPG"), "camera");
+  EXPECT_EQ(delete_file("IMG_20~1.JPG"), 1);
+  EXPECT_FALSE(exists("IMG_20240101_123456.jpg"));
+  EXPECT_EQ(read_file("IMG_20~1.JPG"), "a newcomer");
+  write_file("IMG_20240101_123456.jpg", "camera");
+  ASSERT_EQ(chdir((dir + "/sub").c_str()), 0);
+  EXPECT_EQ(read_dos("IMG_20~1.JPG"), "copy");  // sub's own alias of its own file
+  EXPECT_EQ(read_dos("PHOTO~1.WEB"), "<cannot open>");
+}
+
+TEST_F(DosFilesTest, DeletionTakesTheCataloguedEntryOnly) {
+  write_file("a.pic", "twin");
+  write_file("IMG_20240101_123456.jpg", "camera");
+  ASSERT_EQ(search("*.*"), (names{".", "..", "IMG_20~1.JPG", "a.pic"}));
+  // A.PIC is gone (or never was): its twin in other letter case stays.
+  EXPECT_EQ(delete_file("A.PIC"), 0);
+  EXPECT_EQ(read_file("a.pic"), "twin");
+  // The long name is gone; a name differing from it only in case stays.
+  ASSERT_EQ(rename((dir + "/IMG_20240101_123456.jpg").c_str(), (dir + "/img_20240101_123456.JPG").c_str()), 0);
+  EXPECT_EQ(delete_file("IMG_20~1.JPG"), 0);
+  EXPECT_EQ(read_file("img_20240101_123456.JPG"), "camera");
+}
+
+TEST_F(DosFilesTest, OnlyRegularFilesAndDirectoriesAreFound) {
+  write_file("FILE.PIC", "x");
+  make_dir("DIR.PIC");
+  ASSERT_EQ(mkfifo((dir + "/FIFO.PIC").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("FILE.PIC", (dir + "/LINK.PIC").c_str()), 0);
+  ASSERT_EQ(symlink("DIR.PIC", (dir + "/TODIR.PIC").c_str()), 0);
+  ASSERT_EQ(symlink("GONE.PIC", (dir + "/DANGLE.PIC").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir + "/NULL.PIC").c_str()), 0);
+  EXPECT_EQ(search("*.PIC"), (names{"DIR.PIC", "FILE.PIC", "LINK.PIC", "TODIR.PIC"}));
+  EXPECT_EQ(found_attr("TODIR.PIC"), attr_directory);
+  EXPECT_EQ(found_attr("LINK.PIC"), attr_archive);
 }
 
 }  // namespace
