@@ -235,6 +235,12 @@ TEST_F(DosFilesTest, AliasesLeadToTheirLongNames) {
   EXPECT_EQ(read_file("sub/IMG_20240101_123456.jpg"), "copy");
   EXPECT_EQ(create_dos("sub\\img_20~1.jpg", "again"), -1);
 
+  // A directory on the way is the real one of that name, even one named
+  // like an alias of the search.
+  make_dir("other/IMG_20~1.JPG");
+  write_file("other/IMG_20~1.JPG/inside.txt", "inside");
+  EXPECT_EQ(read_dos("other\\IMG_20~1.JPG\\inside.txt"), "inside");
+
   // A directory that was not searched: an alias among its own entries.
   EXPECT_EQ(read_dos("sub\\LONGNA~1.TXT"), "not searched");
   EXPECT_EQ(read_dos("sub\\LONGNA~2.TXT"), "<cannot open>");

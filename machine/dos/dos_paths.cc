@@ -68,27 +68,42 @@ std::string entry_of_alias(const std::string& host_dir, std::string_view dos_nam
   return {};
 }
 
+// The long name that an alias given out by the search of the current
+// directory stands for, found in host_dir (exactly, or without regard to
+// case unless exact), or the long name as it is, to name a new file; ""
+// when the name is no such alias.
+std::string long_name_in(const std::string& host_dir, std::string_view dos_name, bool exact) {
+  const std::string* long_name = given_alias_target(dos_name);
+  if (!long_name) return {};
+  if (exact || has_entry(host_dir, *long_name)) return *long_name;
+  const std::string other_case = entry_in_other_case(host_dir, *long_name);
+  return other_case.empty() ? *long_name : other_case;
+}
+
 // The host name of one DOS path component in host directory host_dir; with
-// exact, no entry is found without regard to case.
-std::string resolve_component(const std::string& host_dir, std::string_view dos_name, bool exact,
+// exact, no entry is found without regard to case. A file's name (the last
+// component) is taken first as an alias of the catalogue, so that a copy
+// keeps the file's own name even where a destination holds a file named
+// like the alias, and a catalogued file is found however the current
+// directory changed; a directory on the way is first the real entry.
+std::string resolve_component(const std::string& host_dir, std::string_view dos_name, bool last, bool exact,
                               bool* through_alias) {
   const std::string name = cp932_to_utf8(dos_name);
   if (name == "." || name == ".." || name.empty()) return name;
-  // An alias of the catalogue comes first, so that a file copied under it
-  // keeps its own name, even where a destination holds a file named like
-  // the alias, and the catalogued file is found however its directory changed.
-  if (const std::string* long_name = given_alias_target(dos_name)) {
-    *through_alias = true;
-    if (exact || has_entry(host_dir, *long_name)) return *long_name;
-    const std::string other_case = entry_in_other_case(host_dir, *long_name);
-    return other_case.empty() ? *long_name : other_case;
+  if (last) {
+    const std::string long_name = long_name_in(host_dir, dos_name, exact);
+    if (!long_name.empty()) {
+      *through_alias = true;
+      return long_name;
+    }
   }
   if (has_entry(host_dir, name)) return name;
   if (!exact) {
     const std::string other_case = entry_in_other_case(host_dir, name);
     if (!other_case.empty()) return other_case;
   }
-  const std::string aliased = entry_of_alias(host_dir, dos_name);
+  std::string aliased = last ? std::string() : long_name_in(host_dir, dos_name, exact);
+  if (aliased.empty()) aliased = entry_of_alias(host_dir, dos_name);
   if (aliased.empty()) return name;
   *through_alias = true;
   return aliased;
@@ -143,8 +158,9 @@ int map_dos_path(std::string_view dos_path, std::string* host_path, last_compone
     if (end > dos_path.size()) end = dos_path.size();
     std::size_t next = end;
     while (next < dos_path.size() && is_separator(dos_path[next])) ++next;
-    const bool exact = last == last_component::exact && next == dos_path.size();
-    const std::string name = resolve_component(host, dos_path.substr(i, end - i), exact, &alias_used);
+    const bool is_last = next == dos_path.size();
+    const bool exact = last == last_component::exact && is_last;
+    const std::string name = resolve_component(host, dos_path.substr(i, end - i), is_last, exact, &alias_used);
     if (!host.empty() && host.back() != '/') host += '/';
     host += name;
     i = end;

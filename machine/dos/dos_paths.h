@@ -26,12 +26,14 @@ enum class last_component : uint8_t {
              // guess at another file
 };
 
-// Maps a DOS path to a host path. Each component is found in its directory:
-// when it is an alias that the search of the current directory gave out, as
-// the long name it stands for (which also names a new file); else as the
-// entry of that name converted from CP932 to UTF-8, exactly, then without
-// regard to ASCII case (the first in byte order when several fit); else, when
-// it is the alias of one of that directory's own entries, as that entry. A
+// Maps a DOS path to a host path. Each component is found in its directory
+// as the entry of that name converted from CP932 to UTF-8, exactly, then
+// without regard to ASCII case (the first in byte order when several fit);
+// else, when it is an alias that the search of the current directory gave
+// out, as the long name it stands for; else, when it is the alias of one of
+// that directory's own entries, as that entry. The last component, a file's
+// name, is first taken as an alias of the search, so that the long name it
+// stands for also names a new file (a copy keeps the file's own name). A
 // component that is not found stays as given, so a new file or directory can
 // be named. through_alias, when given, says whether an alias was resolved.
 // Returns 0, or the DOS error code: 3 for a path with a drive (there are no
