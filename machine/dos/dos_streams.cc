@@ -112,8 +112,8 @@ int stream_close(void* cookie) {
   auto* r = static_cast<stream_record*>(cookie);
   const int result = fs_close(r->fd);
   if (r->new_target) {
-    fs_unlink(r->host_path);
-    forget_temporary(r->host_path);
+    // Should it not go now, it goes on the way out.
+    if (fs_unlink(r->host_path) == 0) forget_temporary(r->host_path);
     r->new_target = false;
   }
   r->used = false;
@@ -281,10 +281,7 @@ int close_committed(std::FILE* file) {
   bool ok = flush_sync_close(file, r);
   if (ok && new_target) ok = give_name(temp, path);
   if (!ok) {
-    if (new_target) {
-      fs_unlink(temp.c_str());
-      forget_temporary(temp.c_str());
-    }
+    if (new_target && fs_unlink(temp.c_str()) == 0) forget_temporary(temp.c_str());
     return 1;
   }
   if (writing && fs_sync_parent_directory(path.c_str()) != 0) return 1;
