@@ -27,6 +27,7 @@
 #include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -52,6 +53,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp932;
+using testing::names_in;
 
 // The progress line that every copy prints first.
 std::string progress(const std::string& source, const std::string& target) {
@@ -67,17 +69,6 @@ std::string binary_bytes(std::size_t n) {
 }
 
 fs::perms mode_of(const std::string& path) { return fs::status(path).permissions(); }
-
-// The names in a directory, hidden ones included, sorted, each followed by a blank.
-std::string names_in(const std::string& path) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
-}
 
 // Writes bytes as the whole file at a path (relative to the test's directory).
 void put(const char* path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }

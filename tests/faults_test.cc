@@ -26,6 +26,7 @@
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exit_capture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp932;
+using testing::names_in;
 using testing::record_case;
 
 const bool summary_installed = testing::install_case_summary();
@@ -47,17 +49,6 @@ std::string pattern_bytes(std::size_t size) {
     c = static_cast<char>(x >> 24);
   }
   return bytes;
-}
-
-// The names in a directory, sorted, joined by blanks.
-std::string names_in(const std::string& path) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
 }
 
 // The file dialog on one picture, with a viewer script that may do

@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov {
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp932;
+using testing::names_in;
 
 // How often text occurs in printed.
 int occurrences(const std::string& printed, const std::string& text) {
@@ -432,16 +434,6 @@ TEST_F(DialogTest, RenamedTargetTooLongForItsRoomEndsAsAFailedCopy) {
   EXPECT_FALSE(exists(line + "LONGNAME.PIC"));
   EXPECT_TRUE(exists("A.PIC"));
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
-}
-
-// The names of a directory, sorted, each followed by a blank.
-std::string names_in(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
 }
 
 // A picture under a long name, catalogued by the directory search as

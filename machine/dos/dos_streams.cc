@@ -141,9 +141,8 @@ bool give_name(const std::string& temp, const std::string& target) {
 
 // Opens a new file for a DOS path that must not exist: fails with EEXIST
 // when the path names an entry (in any letter case, or through an alias),
-// else creates a temporary file exclusively in the file's directory, to take
-// the file's name in close_committed. Stale temporary files of ended runs in
-// that directory are removed first.
+// else creates a temporary file in the file's directory, to take the file's
+// name in close_committed.
 std::FILE* open_new_file(const std::string& target, bool text) {
   file_status st;
   if (fs_lstat(target.c_str(), &st) == 0) {
@@ -151,27 +150,9 @@ std::FILE* open_new_file(const std::string& target, bool text) {
     return nullptr;
   }
   if (errno != ENOENT) return nullptr;
-  const std::string dir = parent_directory(target);
-  remove_stale_temporaries(dir);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = (dir == "/" ? "/" : dir + "/") + temporary_name();
-    std::FILE* stream = open_stream(temp, open_kind::write_new, text, true);
-    if (!stream) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    stream_record* r = record_of(stream);
-    if (!store_path(r->target_path, target)) {
-      std::fclose(stream);
-      fs_unlink(temp.c_str());
-      errno = ENAMETOOLONG;
-      return nullptr;
-    }
-    r->new_target = true;
-    remember_temporary(r->host_path);
-    return stream;
-  }
-  return nullptr;
+  std::FILE* stream = open_temporary_file(target, text);
+  if (stream) record_of(stream)->new_target = true;
+  return stream;
 }
 
 }  // namespace
@@ -234,6 +215,29 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   }
   if (!text) setvbuf(r->stream, r->buffer, _IOFBF, sizeof r->buffer);
   return r->stream;
+}
+
+std::FILE* open_temporary_file(const std::string& target, bool text) {
+  const std::string dir = parent_directory(target);
+  remove_stale_temporaries(dir);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = (dir == "/" ? "/" : dir + "/") + temporary_name();
+    std::FILE* stream = open_stream(temp, open_kind::write_new, text, true);
+    if (!stream) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    stream_record* r = record_of(stream);
+    if (!store_path(r->target_path, target)) {
+      std::fclose(stream);
+      fs_unlink(temp.c_str());
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
+    remember_temporary(r->host_path);
+    return stream;
+  }
+  return nullptr;
 }
 
 bool flush_sync_close(std::FILE* stream, stream_record* r) {

@@ -50,6 +50,13 @@ bool store_path(char* field, const std::string& path);
 // nullptr with errno set on failure.
 std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, bool writing);
 
+// Opens a temporary file for writing, created exclusively beside the host
+// path target (which goes to the record's target_path) under the name
+// temporary_name gives, and noted for removal on the way out; temporary
+// files that ended runs left in that directory are removed first. nullptr
+// with errno set on failure.
+std::FILE* open_temporary_file(const std::string& target, bool text);
+
 // Flushes, checks, syncs (when written) and closes a stream of ours. True
 // when every step succeeded; the stream is closed in either case.
 bool flush_sync_close(std::FILE* stream, stream_record* r);
