@@ -66,7 +66,15 @@ int status_of(Call call, file_status* out) {
 
 }  // namespace
 
-int fs_open(const char* host_path, open_kind kind) { return open_with_flags(host_path, flags_of(kind)); }
+int fs_open(const char* host_path, open_kind kind) {
+  const int fd = open_with_flags(host_path, flags_of(kind));
+  // Opened without waiting; read and written as every file is.
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return fd;
+}
 
 long fs_read(int fd, void* buffer, std::size_t size) {
   for (;;) {

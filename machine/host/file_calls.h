@@ -37,10 +37,10 @@ enum class open_kind : uint8_t {
   write_new,       // writing, created exclusively: fails if the name exists
 };
 
-// open(2) for a kind of opening, always close-on-exec and non-blocking, so
-// that opening a FIFO (which would wait for its other end) returns at once;
-// on a regular file O_NONBLOCK changes nothing. A new file gets mode 0666
-// less the umask. Kind "open".
+// open(2) for a kind of opening, always close-on-exec. The open itself does
+// not wait (O_NONBLOCK, so that a FIFO without its other end cannot hold
+// it); the descriptor is then made blocking, as files are read and written.
+// A new file gets mode 0666 less the umask. Kind "open".
 int fs_open(const char* host_path, open_kind kind);
 
 // read(2). Kind "read".
