@@ -12,3 +12,7 @@ target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_platform)
 add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
 target_link_libraries(loader_stages_bench PRIVATE tov_loader)
+# listing_bench times the directory search, an alias look-up and a small
+# copy in a directory of many long names for bench/listing_bench.sh.
+add_executable(listing_bench ${CMAKE_SOURCE_DIR}/bench/listing_bench.cc ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_link_libraries(listing_bench PRIVATE tov_handling tov_machine)

@@ -1,5 +1,6 @@
 // Copying a file to a destination without ever replacing an existing file,
-// and removing the source once its copy is complete on disk.
+// and removing the source once its copy is complete on disk and only while
+// its name still holds the file that was copied.
 #include "handling/copy_file.h"
 
 #include <cstdio>
@@ -23,6 +24,11 @@ constexpr const char* block_mark = "｡";
 // Closes a file on a path that gives up on it; nothing is left to report.
 void close_quietly(std::FILE* file) { std::fclose(file); }
 
+// The source of the last copy that succeeded, as it was when the copy
+// opened it; the removal after the copy checks it again.
+file_identity copied_source = {};
+bool copied_source_known = false;
+
 // Prints that the source cannot be deleted and waits for a key.
 void report_undeletable(bool wait) {
   std::printf("ファイルの削除が出来ません\n");
@@ -34,9 +40,11 @@ void report_undeletable(bool wait) {
 // Copies source to target in blocks of 1024 bytes. The target is created
 // exclusively, so an existing file of that name, whatever its permissions,
 // is never opened for writing. The copy counts as done only when the target
-// has been flushed to disk and closed without error.
+// has been flushed to disk and closed without error; until then no file has
+// the target's name.
 int16_t fl_copy(const char* source, const char* target) {
   std::printf("[ %s ] >>> [ %s ] ", source, target);
+  copied_source_known = false;
 
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[copy_block]);
   if (!buffer) {
@@ -44,8 +52,11 @@ int16_t fl_copy(const char* source, const char* target) {
     std::exit(1);
   }
 
+  // A directory, FIFO or device does not open as a file: it cannot be read.
   std::FILE* in = open_file(source, "rb");
-  if (in == nullptr) {
+  file_identity opened = {};
+  if (in == nullptr || opened_identity(in, &opened) == 0) {
+    if (in != nullptr) close_quietly(in);
     std::printf("\nファイルが読み込めません！ [File 01]\n");
     return copy_failed;
   }
@@ -88,14 +99,26 @@ int16_t fl_copy(const char* source, const char* target) {
     return copy_failed;
   }
   std::printf("\n");
+  copied_source = opened;
+  copied_source_known = true;
   return copy_done;
 }
 
 // Removes the source when delete_after_copy is exactly 1. A read-only source
 // has its attributes cleared and is deleted again; the entry is marked
-// removed only when the source is gone.
+// removed only when the source is gone. A source that is no longer the file
+// that was copied (replaced, changed or gone since the copy opened it) is
+// kept, and the user is told and asked for a key.
 void remove_source(const char* source, file_entry* catalogue, int16_t index) {
   if (delete_after_copy != 1) return;
+  const bool unchanged = copied_source_known && same_file(source, &copied_source) != 0;
+  copied_source_known = false;
+  if (!unchanged) {
+    std::printf("転送中に元のファイルが変わりました。元のファイルは消さずに残します。\n");
+    std::printf("なにか押して下さい。\n");
+    read_no_echo();
+    return;
+  }
   if (delete_file(source)) {
     catalogue[index].state = state_removed;
     return;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "machine/dos/console_driver.h"
+#include "machine/dos/name_aliases.h"
 #include "machine/host/display_sharing.h"
 #include "machine/host/fault_injection.h"
 #include "machine/host/fd_write.h"
@@ -231,6 +232,7 @@ void start_test_machine(const machine_options& options) {
   presenter_reset(text_columns, text_lines);
   set_flush_hook(flush_point);
   keyboard_reset_for_test();
+  forget_given_aliases();
 }
 
 void feed_keys(std::string_view host_bytes) { keyboard_feed(host_bytes); }

@@ -64,6 +64,14 @@ std::FILE* open_file(const char* path, const char* mode) { return machine::open_
 
 int16_t close_committed(std::FILE* file) { return static_cast<int16_t>(machine::close_committed(file)); }
 
+int16_t opened_identity(std::FILE* file, file_identity* identity) {
+  return machine::identity_of_stream(file, identity) ? 1 : 0;
+}
+
+int16_t same_file(const char* path, const file_identity* identity) {
+  return identity && machine::still_same_file(path, *identity) ? 1 : 0;
+}
+
 std::FILE* open_rewrite(const char* path) { return machine::open_rewrite(path); }
 
 int16_t finish_rewrite(std::FILE* file) { return static_cast<int16_t>(machine::finish_rewrite(file)); }

@@ -7,6 +7,7 @@
 
 #include "machine/dos/dos_errors.h"
 #include "machine/dos/dos_records.h"
+#include "machine/dos/file_identity.h"
 
 namespace tov {
 
@@ -62,8 +63,20 @@ int16_t find_next();
 std::FILE* open_file(const char* path, const char* mode);
 
 // Flushes a file opened for writing to disk and closes it. Returns 0 when
-// the file is complete on disk, 1 otherwise; closed in either case.
+// the file is complete on disk, 1 otherwise; closed in either case. A file
+// opened with "wbx" has its name only from here on, and only when complete.
 int16_t close_committed(std::FILE* file);
+
+// What identifies a file read: device, inode, size, modification time.
+using file_identity = machine::file_identity;
+
+// The identity of the file a stream of open_file reads, as it was when the
+// stream was opened. Returns 1, or 0 for any other stream.
+int16_t opened_identity(std::FILE* file, file_identity* identity);
+
+// Returns 1 when path, by its exact name (never another letter case), still
+// names the file of that identity, 0 otherwise.
+int16_t same_file(const char* path, const file_identity* identity);
 
 // Rewriting a data file whole: the new text goes to a temporary file beside
 // it, which replaces the file only when complete (a symbolic link stays and

@@ -3,9 +3,10 @@
 // CR without LF; typed input of random bytes and escape sequences cut short;
 // keys from a file, from a closed standard input and in an escape sequence
 // that never ends; typed Japanese in every field; file names with CP932
-// lead bytes, names too long for 8.3 and names that CP932 cannot hold. Each
-// run ends with its designed exit code and message, nothing crashes, no
-// sanitizer speaks, and the files end as designed.
+// lead bytes, names too long for 8.3 and names that CP932 cannot hold
+// (offered under their aliases). Each run ends with its designed exit code
+// and message, nothing crashes, no sanitizer speaks, and the files end as
+// designed.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -356,8 +357,11 @@ TEST_F(BadInputTest, TypedJapaneseReachesEveryFieldWhole) {
        "the copy is named ｶﾅ.PIC"},
       {"rename prompt: BS over a two-byte character", {}, true, "0\r写真真" + bs + ".PIC\r", "out/写真.PIC", "",
        "BS takes 真 whole: the copy is named 写真.PIC"},
-      {"search pattern: 表*.PIC", {"表紙.PIC"}, false, "5表*.PIC\r6" "0\r", "out/表紙.PIC", "",
-       "only 表紙.PIC is caught and moved; A.PIC stays"},
+      // A name holding 表 (second byte 5Ch) is no DOS name and is offered
+      // under its alias, so the pattern takes a character of the other
+      // lead-byte range instead.
+      {"search pattern: 潭*.PIC (lead byte E0h)", {"潭1.PIC"}, false, "5潭*.PIC\r6" "0\r",
+       "out/潭1.PIC", "", "only 潭1.PIC is caught and moved; A.PIC stays"},
       {"search pattern: ABー*.*", {"ABー1.PIC"}, false, "5ABー*.*\r6" "0\r", "out/ABー1.PIC", "",
        "only ABー1.PIC is caught and moved; A.PIC stays"},
       {"search pattern: ｱ*.PIC", {"ｱｲ.PIC"}, false, "5ｱ*.PIC\r6" "0\r", "out/ｱｲ.PIC", "",
@@ -414,23 +418,26 @@ struct name_case {
   std::vector<std::string> others;    // further files "dir/name" made in pics
   std::string typed;
   std::vector<std::string> moved;     // host names that end in out/
+  std::vector<std::string> offered;   // the names the prompt shows for them (UTF-8)
   const char* held;
 };
 
-TEST_F(BadInputTest, FileNamesWithLeadBytesOrThatDoNotFitAreHandledOrLeftAlone) {
+TEST_F(BadInputTest, FileNamesWithLeadBytesOrThatAreNoDosNamesAreMovedUnderTheirOwnNames) {
   const name_case cases[] = {
       {"names whose second byte is 5Ch (表, ソ)", {"表.PIC", "ソ.PIC"}, {}, "6" "0\r" "0\r" "0\r", {"表.PIC", "ソ.PIC"},
-       "both moved whole under their own names; the second byte is no separator"},
-      {"a name longer than 12 bytes", {"LONGNAME123.PIC"}, {}, "6" "0\r", {},
-       "not catalogued, left alone"},
-      {"a name that CP932 cannot hold (emoji)", {"\xf0\x9f\x98\x80.PIC"}, {}, "6" "0\r", {},
-       "not catalogued, left alone"},
+       {"_~1.PIC", "_~2.PIC"}, "offered as _~1.PIC and _~2.PIC, both moved whole under their own names"},
+      {"a name longer than 12 bytes", {"LONGNAME123.PIC"}, {}, "6" "0\r" "0\r", {"LONGNAME123.PIC"},
+       {"LONGNA~1.PIC"}, "offered as LONGNA~1.PIC, moved whole under its own name"},
+      {"a name that CP932 cannot hold (emoji)", {"\xf0\x9f\x98\x80.PIC"}, {}, "6" "0\r" "0\r",
+       {"\xf0\x9f\x98\x80.PIC"}, {"_~1.PIC"}, "offered as _~1.PIC, moved whole under its own name"},
       {"a name with U+00A5 beside a directory of the name before it", {"X¥Y.PIC"}, {"X/Y.PIC"}, "6" "0\r" "0\r",
-       {}, "not catalogued (its CP932 form X\\Y.PIC would name X/Y.PIC); both left alone"},
-      {"a name with U+301C, whose CP932 form names U+FF5E", {"〜.PIC"}, {}, "6" "0\r" "0\r", {},
-       "not catalogued (its CP932 form would open another name); left alone"},
-      {"a name holding a backslash beside its directory", {"C\\D.PIC"}, {"C/D.PIC"}, "6" "0\r" "0\r", {},
-       "not catalogued (the backslash would separate); both left alone"},
+       {"X¥Y.PIC"}, {"X_Y~1.PIC"}, "offered as X_Y~1.PIC (its CP932 form X\\Y.PIC would name X/Y.PIC), moved under its own "
+       "name; X/Y.PIC left alone"},
+      {"a name with U+301C, whose CP932 form names U+FF5E", {"〜.PIC"}, {}, "6" "0\r" "0\r", {"〜.PIC"},
+       {"_~1.PIC"}, "offered as _~1.PIC (its CP932 form would open another name), moved under its own name"},
+      {"a name holding a backslash beside its directory", {"C\\D.PIC"}, {"C/D.PIC"}, "6" "0\r" "0\r",
+       {"C\\D.PIC"}, {"C_D~1.PIC"}, "offered as C_D~1.PIC (the backslash would separate), moved under its own name; "
+       "C/D.PIC left alone"},
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -453,6 +460,10 @@ TEST_F(BadInputTest, FileNamesWithLeadBytesOrThatDoNotFitAreHandledOrLeftAlone) 
       EXPECT_EQ(read_file((moved ? "out/" : "pics/") + n), bytes) << n;
     }
     EXPECT_EQ(files_under(dir + "/out").size(), c.moved.size() + 1);
+    for (const std::string& name : c.offered) {
+      const std::string shown = "[" + std::string(13 - name.size(), ' ') + name + " ]";
+      EXPECT_NE(r.out.find(cp932(shown)), std::string::npos) << name;
+    }
     record_case(c.name, c.held, before);
   }
 }

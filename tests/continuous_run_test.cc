@@ -2,8 +2,15 @@
 // on standard input, over a directory of pictures: copies and moves to
 // destinations of two pages, a rename, a failed copy, the commands N, D, R,
 // M, P and PE, and the end with E. Afterwards the files on disk are checked:
-// every source that is gone has a whole copy.
+// every source that is gone has a whole copy. And a whole run over the
+// names of today's cameras, phones and desktops: every picture offered under
+// its 8.3 alias, the viewer given its real path, and every one moved under
+// its own name with its bytes.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +121,122 @@ TEST_F(ContinuousRunTest, WholeRunLeavesEveryFileWhereTheKeysSaid) {
   // The page editor wrote page 1; the settings file holds the start-up choice.
   EXPECT_EQ(read_file("data/CPDIR.P1"), out + "c/\r\n" + dir + "/blocker/sub/\r\n" + out + "d/\r\n");
   EXPECT_EQ(read_file("data/TOV_CNF.dat"), "0100");
+}
+
+// A picture directory of names as users have them; the viewer records each
+// argument it is given and whether it names a regular file.
+class RealNamesRunTest : public testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    make_dir("data");
+    make_dir("pics");
+    make_dir("out");
+    make_dir("elsewhere");
+    log = dir + "/views.bin";
+    const std::string viewer = dir + "/view.sh";
+    write_file(viewer, "#!/bin/sh\nif [ -f \"$1\" ]; then r=file; else r=missing; fi\nprintf '%s|%s\\0' \"$1\" \"$r\" >> '" +
+                           log + "'\n");
+    fs::permissions(viewer, fs::perms(0755));
+    std::string table;
+    for (const char* type : {"JPG", "JPE", "PNG", "WEB", "HEI"}) table += std::string(type) + ";" + viewer + ";;\r\n";
+    write_file("data/gload.dat", table);
+    write_file("data/TOV_CNF.dat", "1100");  // no wait, remove after copy, continuous
+    write_file("data/CPDIR.P0", dir + "/out/\r\n");
+  }
+
+  // Distinct bytes for each name, over a few blocks.
+  static std::string bytes_of(const std::string& name) {
+    return "picture " + name + std::string(1000 + 37 * name.size(), static_cast<char>(name.size()));
+  }
+
+  std::string log;
+};
+
+TEST_F(RealNamesRunTest, EveryPictureIsOfferedViewedAndMovedUnderItsOwnName) {
+  const std::map<std::string, std::string> aliases = {
+      // host name: the name shown
+      {"IMG_20240101_123456.jpg", "IMG_20~1.JPG"},
+      {"IMG_20240101_123457.jpg", "IMG_20~2.JPG"},
+      {"PXL_20231231_235959123.jpg", "PXL_20~1.JPG"},
+      {"Screenshot 2024-01-01 at 12.00.00.png", "SCREEN~1.PNG"},
+      {"photo.webp", "PHOTO~1.WEB"},
+      {"IMG_0042.HEIC", "IMG_00~1.HEI"},
+      {"TWELVE.JPEG", "TWELVE~1.JPE"},
+      {"holiday.2024.summer.jpg", "HOLIDA~1.JPG"},
+      {"x y.jpg", "XY~1.JPG"},
+      {"été.png", "_T_~1.PNG"},
+      {"写真 2024.jpg", "写真20~1.JPG"},
+      {"😀 party.jpg", "_PARTY~1.JPG"},
+      {"lower.jpg", "lower.jpg"},
+      {"UPPER.JPG", "UPPER.JPG"},
+      {"ｶﾒﾗ.jpg", "ｶﾒﾗ.jpg"},
+      {"表紙.jpg", "_紙~1.JPG"},
+      {"-rf.jpg", "-rf.jpg"},
+      {"--help.png", "--help.png"},
+      {"- dash start.jpg", "-DASHS~1.JPG"},
+      {"new\nline.jpg", "NEW_LI~1.JPG"},
+      {"esc\x1b[31mred.jpg", "ESC__3~1.JPG"},
+      {"link.jpg", "link.jpg"},
+  };
+  for (const auto& [name, shown] : aliases)
+    if (name != "link.jpg") write_file("pics/" + name, bytes_of(name));
+  write_file("elsewhere/target.jpg", bytes_of("target"));
+  fs::create_symlink("../elsewhere/target.jpg", dir + "/pics/link.jpg");
+  ASSERT_EQ(mkfifo((dir + "/pics/fifo.jpg").c_str(), 0644), 0);  // never offered
+  write_file("pics/notes.txt", "no viewer");
+  write_file("out/IMG_20240101_123457.jpg", "an older picture of that name");
+
+  // One answer per picture, in the byte order of the host names; the one
+  // whose name the destination holds is renamed.
+  std::string typed = "6";
+  std::string expected_views;
+  for (const auto& [name, shown] : aliases) {
+    typed += "0\r";
+    if (name == "IMG_20240101_123457.jpg") typed += "RENAMED.JPG\r";
+    expected_views += (name[0] == '-' ? "./" : "") + name + "|file" + std::string(1, '\0');
+  }
+  const testing::program_result r = testing::run_program({TOV_BINARY, dir + "/data/"}, typed, dir + "/pics");
+  SCOPED_TRACE(r.err);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string farewell = cp932("\t\t ごくろうさまでした。\n") + "\x1b[>5l";
+  ASSERT_GE(r.out.size(), farewell.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - farewell.size()), farewell);
+
+  // Every picture offered under its name or alias, in order; the viewer
+  // was given a path of a file that exists, "./" before a leading "-".
+  std::size_t at = 0;
+  for (const auto& [name, shown] : aliases) {
+    const std::string field = cp932(shown);
+    const std::string prompt_name = "   [" + std::string(13 - field.size(), ' ') + field + " ] ";
+    const std::size_t found = r.out.find(prompt_name, at);
+    EXPECT_NE(found, std::string::npos) << name;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(read_file(log), expected_views);
+  EXPECT_NE(r.out.find(cp932("同じ名前のファイルが有ります。[IMG_20~2.JPG]\n")), std::string::npos);
+  // No host name's control bytes reach the screen.
+  EXPECT_EQ(r.out.find("esc\x1b"), std::string::npos);
+  EXPECT_EQ(r.out.find("new\nline"), std::string::npos);
+
+  // Every picture moved under its own name with its bytes; the link as the
+  // bytes of the file it names, which stays where it is.
+  for (const auto& [name, shown] : aliases) {
+    if (name == "IMG_20240101_123457.jpg") continue;
+    const std::string bytes = name == "link.jpg" ? bytes_of("target") : bytes_of(name);
+    EXPECT_EQ(read_file("out/" + name), bytes) << name;
+  }
+  EXPECT_FALSE(fs::is_symlink(dir + "/out/link.jpg"));
+  EXPECT_EQ(read_file("out/RENAMED.JPG"), bytes_of("IMG_20240101_123457.jpg"));
+  EXPECT_EQ(read_file("out/IMG_20240101_123457.jpg"), "an older picture of that name");
+  EXPECT_EQ(read_file("elsewhere/target.jpg"), bytes_of("target"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir + "/pics")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"fifo.jpg", "notes.txt"}));
+  std::size_t in_out = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/out")) in_out += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(in_out, aliases.size() + 1);
 }
 
 }  // namespace

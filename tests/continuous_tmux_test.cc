@@ -7,7 +7,10 @@
 // One file is copied, one moved (removal turned on with M), one kept with
 // N, and E ends the run at the fourth. At the end the farewell line, the
 // exit code, the terminal's settings (as before the run, typed text echoed)
-// and every file on disk are checked.
+// and every file on disk are checked. A second run goes over names as
+// cameras, phones and users give them (with an ESC and a line end among
+// them): each is shown as its alias, none of its bytes reaches the terminal,
+// and each file is moved under its own name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -188,6 +191,53 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
   EXPECT_EQ(read("data/TOV_CNF.dat"), "0000");
   EXPECT_EQ(read("data/CPDIR.P0"),
             dir + "/out/a/\r\n" + dir + "/out/b/\r\n" + dir + "/out/c/\r\n");
+}
+
+class RealNamesTmux : public TovInTmux {
+ protected:
+  RealNamesTmux() : TovInTmux("real-names") {}
+
+  void SetUp() override {
+    TovInTmux::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string viewer = write_recording_viewer();
+    write(dir + "/data/gload.dat", "JPG;" + viewer + "\r\n");
+    write(dir + "/data/TOV_CNF.dat", "0100");  // stop, remove after copy, graphic off, continuous
+    write_destinations("a");
+    fs::create_directories(dir + "/out/a");
+    for (const std::string& name : names) write(dir + "/pics/" + name, "bytes of " + name);
+  }
+
+  // The host names in byte order, and the names the prompt shows for them
+  // (right-aligned in 13 columns).
+  const std::vector<std::string> names = {"-rf.jpg", "IMG_20240101_123456.jpg", "esc\x1b[31mred.jpg",
+                                          "new\nline.jpg", "写真 2024.jpg"};
+  const std::vector<std::string> shown_as = {"      -rf.jpg", " IMG_20~1.JPG", " ESC__3~1.JPG", " NEW_LI~1.JPG",
+                                             " 写真20~1.JPG"};
+};
+
+TEST_F(RealNamesTmux, NamesAreShownAsAliasesAndTheFilesMovedUnderTheirOwnNames) {
+  ASSERT_NO_FATAL_FAILURE(start_recorded_run());
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "変更したいモードの番号を入力して下さい。"); }))
+      << shown;
+  term.send_keys("6");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(shown_as[i]);
+    ASSERT_TRUE(wait(key_wait_alone)) << shown;
+    term.send_keys("z");
+    const std::string field = "   [" + shown_as[i] + " ] ";
+    ASSERT_TRUE(wait([&](const std::string& s) { return has(s, field + dest_prompt); })) << shown;
+    // Nothing of a host name's control bytes: no red, no cut line.
+    EXPECT_FALSE(has(shown, "red.jpg")) << shown;
+    EXPECT_FALSE(has(shown, "line.jpg")) << shown;
+    answer("0");
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_farewell_and_terminal_given_back());
+  for (const std::string& name : names) {
+    EXPECT_FALSE(exists("pics/" + name)) << name;
+    EXPECT_EQ(read("out/a/" + name), "bytes of " + name) << name;
+  }
+  EXPECT_EQ(views(), "./-rf.jpg\nIMG_20240101_123456.jpg\nesc\x1b[31mred.jpg\nnew\nline.jpg\n写真 2024.jpg\n");
 }
 
 }  // namespace

@@ -1,20 +1,33 @@
 // Tests of the file copy and of the removal of its source: the progress
 // line and its marks, the bytes on disk, an existing target left untouched,
-// failures of the file system, and the removal rules.
+// failures of the file system (never a file under the target's name unless
+// it is complete), what can be a source, the temporary files of ended runs,
+// the removal rules, and a source that changes between its copy and its
+// removal.
 #include "handling/copy_file.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "machine/dos/dos_streams.h"
 #include "machine/host/fault_injection.h"
+#include "machine/host/temporary_files.h"
 #include "machine/machine_start.h"
 #include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -40,6 +53,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp932;
+using testing::names_in;
 
 // The progress line that every copy prints first.
 std::string progress(const std::string& source, const std::string& target) {
@@ -55,6 +69,9 @@ std::string binary_bytes(std::size_t n) {
 }
 
 fs::perms mode_of(const std::string& path) { return fs::status(path).permissions(); }
+
+// Writes bytes as the whole file at a path (relative to the test's directory).
+void put(const char* path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class CopyTest : public testing::MachineTest {
  protected:
@@ -220,6 +237,129 @@ TEST_F(CopyTest, FlushFailureComesAfterEveryMark) {
   EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\n書込に失敗しました。 [fl_copy]\n"));
 }
 
+TEST_F(CopyTest, NoFileHasTheTargetsNameUnlessTheCopyIsComplete) {
+  struct fault {
+    const char* kind;
+    int nth;
+    int err;
+  };
+  struct step_case {
+    const char* name;
+    std::vector<fault> faults;
+    int16_t result;
+    bool target_made;  // a whole copy stands under the target's name
+  };
+  const step_case cases[] = {
+      {"no space at the first write", {{"write", 1, ENOSPC}}, copy_failed, false},
+      {"no space at the third write", {{"write", 3, ENOSPC}}, copy_failed, false},
+      {"read error mid-copy", {{"read", 2, EIO}}, copy_failed, false},
+      {"failed flush of the copy", {{"fsync", 1, EIO}}, copy_failed, false},
+      {"failed close of the copy", {{"close", 1, EIO}}, copy_failed, false},
+      {"failed rename into the target's name", {{"rename", 1, EIO}}, copy_failed, false},
+      {"no rename without replacing, and no hard link either",
+       {{"rename", 1, EINVAL}, {"link", 1, EPERM}},
+       copy_failed,
+       false},
+      {"no rename without replacing: a hard link instead", {{"rename", 1, EINVAL}}, copy_done, true},
+      {"no renameat2 in the kernel: a hard link instead", {{"rename", 1, ENOSYS}}, copy_done, true},
+      {"hard link made, its temporary name cannot go", {{"rename", 1, EINVAL}, {"unlink", 1, EIO}}, copy_done,
+       true},
+      // The copy is whole under its name, but not known to be on disk.
+      {"failed flush of the directory after the rename", {{"fsync", 2, EIO}}, copy_failed, true},
+  };
+  make_dir("out");
+  const std::string bytes = binary_bytes(400000);
+  write_file("A.PIC", bytes);
+  for (const step_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/out");
+    make_dir("out");
+    machine::clear_faults();
+    for (const fault& f : c.faults) machine::inject_fault(f.kind, f.nth, f.err);
+    int16_t result = -1;
+    copy("A.PIC", "out/A.PIC", result);
+    machine::clear_faults();
+    EXPECT_EQ(result, c.result);
+    if (c.target_made) {
+      EXPECT_EQ(read_file("out/A.PIC"), bytes);
+    }
+    // A temporary name that the file system would not let go is removed on
+    // the way out; otherwise nothing else is left in the destination.
+    machine::remove_temporaries();
+    EXPECT_EQ(names_in(dir + "/out"), c.target_made ? "A.PIC " : "");
+    EXPECT_EQ(read_file("A.PIC"), bytes);
+  }
+}
+
+TEST_F(CopyTest, FileThatTakesTheNameDuringTheCopyIsNotReplaced) {
+  make_dir("out");
+  write_file("A.PIC", binary_bytes(2500));
+  // Another program makes out/A.PIC between the copy's flush and its naming.
+  machine::inject_hook("rename", 1, [] { put("out/A.PIC", "someone else's"); });
+  int16_t result = -1;
+  std::string printed = copy("A.PIC", "out/A.PIC", result);
+  EXPECT_EQ(result, copy_failed);
+  EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\n書込に失敗しました。 [fl_copy]\n"));
+  EXPECT_EQ(read_file("out/A.PIC"), "someone else's");
+  EXPECT_EQ(names_in(dir + "/out"), "A.PIC ");
+}
+
+TEST_F(CopyTest, OnlyARegularFileCanBeASource) {
+  make_dir("out");
+  make_dir("DIR.PIC");
+  ASSERT_EQ(mkfifo((dir + "/FIFO.PIC").c_str(), 0644), 0);  // no writer: opened blocking, it would wait
+  fs::create_symlink("DIR.PIC", dir + "/TODIR.PIC");
+  fs::create_symlink("GONE.PIC", dir + "/DANGLE.PIC");
+  const std::string cannot_read = cp932("\nファイルが読み込めません！ [File 01]\n");
+  for (const char* source : {"DIR.PIC", "FIFO.PIC", "TODIR.PIC", "DANGLE.PIC", "/dev/null"}) {
+    SCOPED_TRACE(source);
+    const std::string target = std::string("out/") + (source[0] == '/' ? "NULL.PIC" : source);
+    int16_t result = -1;
+    std::string printed = copy(source, target, result);
+    EXPECT_EQ(result, copy_failed);
+    EXPECT_EQ(printed, progress(source, target) + cannot_read);
+    EXPECT_EQ(names_in(dir + "/out"), "");
+  }
+  // A symbolic link to a regular file is read as that file.
+  write_file("REAL.PIC", binary_bytes(1500));
+  fs::create_symlink("REAL.PIC", dir + "/LINK.PIC");
+  int16_t result = -1;
+  copy("LINK.PIC", "out/LINK.PIC", result);
+  EXPECT_EQ(result, copy_done);
+  EXPECT_EQ(read_file("out/LINK.PIC"), binary_bytes(1500));
+  EXPECT_FALSE(fs::is_symlink(dir + "/out/LINK.PIC"));
+}
+
+TEST_F(CopyTest, TemporaryFilesOfEndedRunsAreRemovedFromTheDestination) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string gone = std::to_string(ended), mine = std::to_string(getpid());
+  make_dir("out");
+  const std::vector<std::string> kept = {
+      ".tov-1-4.tmp",              // a run that still goes on (process 1 always exists)
+      ".tov-" + mine + "-99.tmp",  // this run's own
+      ".tov-" + gone + "-1.tmpx",  // not a name of ours
+      ".tov-" + gone + ".tmp",
+      ".tov-12ab34cd.tmp",
+      "tov-" + gone + "-1.tmp",
+  };
+  for (const std::string& name : kept) write_file("out/" + name, "x");
+  write_file("out/.tov-" + gone + "-1.tmp", "left by a killed run");
+  write_file("out/.tov-" + gone + "-12.tmp", "left by a killed run");
+  write_file("A.PIC", "data");
+  int16_t result = -1;
+  copy("A.PIC", "out/A.PIC", result);
+  EXPECT_EQ(result, copy_done);
+  std::vector<std::string> expected = kept;
+  expected.push_back("A.PIC");
+  std::sort(expected.begin(), expected.end());
+  std::string listing;
+  for (const std::string& name : expected) listing += name + " ";
+  EXPECT_EQ(names_in(dir + "/out"), listing);
+}
+
 TEST_F(CopyTest, NoCopyBufferEndsTheRun) {
   write_file("A.PIC", "data");
   make_dir("out");
@@ -242,11 +382,20 @@ class RemoveTest : public CopyTest {
  protected:
   void SetUp() override {
     CopyTest::SetUp();
+    make_dir("out");
     write_file("A.PIC", "data");
+    // A time stamp of a year ago, so that any change made now shows in it.
+    fs::last_write_time(dir + "/A.PIC", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
     catalogue[0] = {"A.PIC", 21};
   }
 
+  // Copies A.PIC into out/, as the removal always follows a copy, and then
+  // removes the source; what the removal printed.
   std::string remove() {
+    fs::remove(dir + "/out/A.PIC");
+    int16_t result = -1;
+    copy("A.PIC", "out/A.PIC", result);
+    EXPECT_EQ(result, copy_done);
     return run([&] { remove_source("A.PIC", catalogue, 0); });
   }
 
@@ -254,6 +403,8 @@ class RemoveTest : public CopyTest {
 
   file_entry catalogue[2] = {};
   const std::string cannot_delete = cp932("ファイルの削除が出来ません\n");
+  const std::string source_changed =
+      cp932("転送中に元のファイルが変わりました。元のファイルは消さずに残します。\nなにか押して下さい。\n");
 };
 
 TEST_F(RemoveTest, OnlyTheValueOneRemoves) {
@@ -311,6 +462,72 @@ TEST_F(RemoveTest, AttributeThatCannotBeClearedWaitsAndKeepsTheFile) {
   EXPECT_EQ(catalogue[0].state, 21);
   EXPECT_EQ(mode_of(dir + "/A.PIC") & fs::perms::owner_write, fs::perms::none);
   EXPECT_EQ(read_no_echo(), 'y');
+}
+
+// What another program does to the source between the copy's flush and the
+// removal, and what must be left in the current directory afterwards.
+struct source_change {
+  const char* name;
+  void (*change)();
+  const char* listing;     // the current directory's names
+  const char* left_bytes;  // what A.PIC holds (nullptr: no A.PIC)
+};
+
+TEST_F(RemoveTest, SourceChangedBeforeItsRemovalIsKept) {
+  const source_change cases[] = {
+      {"replaced by another file", [] { put("B.TMP", "other"); std::rename("B.TMP", "A.PIC"); }, "A.PIC out ",
+       "other"},
+      {"bytes appended", [] { std::ofstream("A.PIC", std::ios::app) << "+more"; }, "A.PIC out ", "data+more"},
+      {"rewritten in place, same size", [] { put("A.PIC", "DATA"); }, "A.PIC out ", "DATA"},
+      {"gone, a name in other letter case beside it", [] { std::rename("A.PIC", "a.pic"); }, "a.pic out ",
+       nullptr},
+      {"gone", [] { std::remove("A.PIC"); }, "out ", nullptr},
+  };
+  delete_after_copy = 1;
+  for (const source_change& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir + "/a.pic");
+    write_file("A.PIC", "data");
+    fs::last_write_time(dir + "/A.PIC", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    catalogue[0].state = 21;
+    machine::inject_hook("recheck", 1, c.change);
+    keys("zy");
+    EXPECT_EQ(remove(), source_changed);
+    EXPECT_EQ(read_no_echo(), 'y');  // the message waited for one key
+    EXPECT_EQ(catalogue[0].state, 21);
+    EXPECT_EQ(names_in(dir), c.listing);
+    EXPECT_EQ(read_file("out/A.PIC"), "data");
+    if (c.left_bytes) {
+      EXPECT_EQ(read_file("A.PIC"), c.left_bytes);
+    }
+    if (std::string(c.listing).find("a.pic") != std::string::npos) {
+      EXPECT_EQ(read_file("a.pic"), "data");
+    }
+  }
+}
+
+TEST_F(RemoveTest, SourceThatCannotBeCheckedAgainIsKept) {
+  delete_after_copy = 1;
+  machine::inject_fault("recheck", 1, EIO);
+  keys("z");
+  EXPECT_EQ(remove(), source_changed);
+  EXPECT_EQ(read_file("A.PIC"), "data");
+  EXPECT_EQ(catalogue[0].state, 21);
+}
+
+TEST_F(RemoveTest, RemovalWithoutACopyBeforeItKeepsTheSource) {
+  delete_after_copy = 1;
+  keys("z");
+  EXPECT_EQ(run([&] { remove_source("A.PIC", catalogue, 0); }), source_changed);
+  EXPECT_EQ(read_file("A.PIC"), "data");
+  // A failed copy leaves nothing to remove either.
+  write_file("out/A.PIC", "in the way");
+  int16_t result = -1;
+  copy("A.PIC", "out/A.PIC", result);
+  EXPECT_EQ(result, copy_target_exists);
+  keys("z");
+  EXPECT_EQ(run([&] { remove_source("A.PIC", catalogue, 0); }), source_changed);
+  EXPECT_EQ(read_file("A.PIC"), "data");
 }
 
 }  // namespace

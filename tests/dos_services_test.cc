@@ -1,8 +1,10 @@
-// DOS file services: search order, names and buffer; attributes, deletion, directory creation.
+// DOS file services: search order, names and buffer; attributes, deletion,
+// directory creation; aliases leading back to their long names.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -25,21 +27,21 @@ using names = std::vector<std::string>;
 TEST_F(DosFilesTest, DotEntriesComeFirstInASubdirectory) {
   make_dir("SUB/INNER");
   write_file("SUB/A.TXT", "1");
-  write_file("SUB/.cfg", "1");
-  EXPECT_EQ(search("SUB\\*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
-  EXPECT_EQ(search("sub/*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  write_file("SUB/.cfg", "1");  // no DOS name (no base): its alias, after "." and ".." in host order
+  EXPECT_EQ(search("SUB\\*.*"), (names{".", "..", "CFG~1", "A.TXT", "INNER"}));
+  EXPECT_EQ(search("sub/*.*"), (names{".", "..", "CFG~1", "A.TXT", "INNER"}));
   ASSERT_EQ(chdir((dir + "/SUB").c_str()), 0);
-  EXPECT_EQ(search("*.*"), (names{".", "..", ".cfg", "A.TXT", "INNER"}));
+  EXPECT_EQ(search("*.*"), (names{".", "..", "CFG~1", "A.TXT", "INNER"}));
   EXPECT_EQ(found_attr("."), attr_directory);
   EXPECT_EQ(found_attr(".."), attr_directory);
   EXPECT_EQ(found_attr("INNER"), attr_directory);
   EXPECT_EQ(found_attr("A.TXT"), attr_archive);
-  EXPECT_EQ(found_attr(".cfg"), attr_archive | attr_hidden);
+  EXPECT_EQ(found_attr("CFG~1"), attr_archive | attr_hidden);  // hidden by its host name
 }
 
-TEST_F(DosFilesTest, OrderIsByCp932BytesAndRepeatable) {
-  // "あ" is 82 A0 and "ア" 83 41 in CP932; host (UTF-8) order would differ
-  // only in other cases, but both come after every ASCII name.
+TEST_F(DosFilesTest, OrderIsByHostBytesAndRepeatable) {
+  // "あ" is E3 81 82 and "ア" E3 82 A2 in UTF-8 (82 A0 and 83 41 in CP932):
+  // both come after every ASCII name.
   for (const char* f : {"b", "B", "a", "ア", "あ", "_", "1"})
     write_file(f, "x");
   const names expected = {".", "..", "1", "B", "_", "a", "b", testing::cp932("あ"), testing::cp932("ア")};
@@ -47,15 +49,16 @@ TEST_F(DosFilesTest, OrderIsByCp932BytesAndRepeatable) {
   EXPECT_EQ(search("*"), expected);
 }
 
-TEST_F(DosFilesTest, NamesTheSearchCannotReturnAreLeftOut) {
-  write_file("TWELVE45.TXT", "x");               // 12 bytes: returned
+TEST_F(DosFilesTest, EveryNameIsReturnedADosNameAsItIsAnyOtherAsItsAlias) {
+  write_file("TWELVE45.TXT", "x");               // 12 bytes: a DOS name
   write_file("THIRTEEN4.TXT", "x");              // 13 bytes
-  write_file("写真.TXT", "x");      // 8 bytes in CP932, 10 in UTF-8
+  write_file("写真.TXT", "x");      // 8 bytes in CP932, 10 in UTF-8: a DOS name
   write_file("😀.TXT", "x");        // no CP932 form
-  write_file("写真写真.TXT", "x");  // 12 bytes in CP932
+  write_file("写真写真.TXT", "x");  // 12 bytes in CP932: a DOS name
   write_file("写真写真1.TXT", "x");  // 13 bytes in CP932
-  EXPECT_EQ(search("*.TXT"), (names{"TWELVE45.TXT", testing::cp932("写真.TXT"),
-                                    testing::cp932("写真写真.TXT")}));
+  // In the byte order of the host names.
+  EXPECT_EQ(search("*.TXT"), (names{"THIRTE~1.TXT", "TWELVE45.TXT", testing::cp932("写真.TXT"),
+                                    testing::cp932("写真写真.TXT"), testing::cp932("写真写~1.TXT"), "_~1.TXT"}));
 }
 
 TEST_F(DosFilesTest, CaseOfSecondBytesIsKept) {
@@ -72,7 +75,11 @@ TEST_F(DosFilesTest, SecondByteFiveCIsNoSeparator) {
   write_file("ソフト/A.TXT", "x");
   write_file("表", "x");
   EXPECT_EQ(search(testing::cp932("ソフト\\*.TXT")), (names{"A.TXT"}));
-  EXPECT_EQ(search(testing::cp932("表")), (names{testing::cp932("表")}));
+  // Such names are no DOS names: the search returns their aliases, which
+  // lead back to them.
+  EXPECT_EQ(search("*"), (names{".", "..", testing::cp932("_フト~1"), "_~1"}));
+  EXPECT_EQ(get_file_attr("_~1"), attr_archive);
+  EXPECT_EQ(search(testing::cp932("_フト~1\\*.TXT")), (names{"A.TXT"}));
   EXPECT_EQ(get_file_attr(testing::cp932("ソフト").c_str()), attr_directory);
   EXPECT_EQ(make_directory(testing::cp932("ソフト\\表").c_str()), 0);
   EXPECT_TRUE(exists("ソフト/表"));
@@ -152,7 +159,9 @@ TEST_F(DosFilesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
   EXPECT_EQ(set_file_attr("RO.TXT", 0), 1);
   EXPECT_EQ(mode_of("RO.TXT") & S_IWUSR, S_IWUSR);
   EXPECT_EQ(get_file_attr("RO.TXT"), attr_archive);
-  EXPECT_EQ(delete_file("ro.txt"), 1);
+  EXPECT_EQ(delete_file("ro.txt"), 0);  // a deletion takes no other letter case
+  EXPECT_TRUE(exists("RO.TXT"));
+  EXPECT_EQ(delete_file("RO.TXT"), 1);
   EXPECT_FALSE(exists("RO.TXT"));
 }
 
@@ -180,6 +189,99 @@ TEST_F(DosFilesTest, AttributesOfEntries) {
   EXPECT_EQ(get_file_attr("DIR"), attr_directory);
   EXPECT_EQ(get_file_attr("MISSING"), -1);
   EXPECT_EQ(get_file_attr("C:PLAIN.TXT"), -1);
+}
+
+// Reads a whole file through a stream of the platform; "<cannot open>" when it does not open.
+std::string read_dos(const char* path) {
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return "<cannot open>";
+  std::string bytes;
+  char chunk[256];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Creates a file exclusively and writes text into it; 0 when it is complete.
+int create_dos(const char* path, const std::string& text) {
+  std::FILE* f = open_file(path, "wbx");
+  if (!f) return -1;
+  std::fwrite(text.data(), 1, text.size(), f);
+  return close_committed(f);
+}
+
+TEST_F(DosFilesTest, AliasesLeadToTheirLongNames) {
+  write_file("IMG_20240101_123456.jpg", "camera");
+  write_file("photo.webp", "phone");
+  make_dir("sub");
+  write_file("sub/long name here.txt", "not searched");
+  ASSERT_EQ(search("*.*"), (names{".", "..", "IMG_20~1.JPG", "PHOTO~1.WEB", "sub"}));
+
+  // Opened, read and given attributes as the long name.
+  EXPECT_EQ(read_dos("IMG_20~1.JPG"), "camera");
+  EXPECT_EQ(read_dos("img_20~1.jpg"), "camera");  // DOS compares without case
+  EXPECT_EQ(get_file_attr("PHOTO~1.WEB"), attr_archive);
+  EXPECT_EQ(set_file_attr("PHOTO~1.WEB", attr_read_only), 1);
+  EXPECT_EQ(mode_of("photo.webp") & 0222, 0u);
+  EXPECT_EQ(delete_file("PHOTO~1.WEB"), 0);  // read-only: refused
+  EXPECT_EQ(set_file_attr("PHOTO~1.WEB", 0), 1);
+  EXPECT_EQ(delete_file("PHOTO~1.WEB"), 1);
+  EXPECT_FALSE(exists("photo.webp"));
+
+  // Created exclusively: refused where the long name is; elsewhere the new
+  // file takes the long name.
+  EXPECT_EQ(create_dos("IMG_20~1.JPG", "x"), -1);
+  EXPECT_EQ(create_dos("sub/IMG_20~1.JPG", "copy"), 0);
+  EXPECT_EQ(read_file("sub/IMG_20240101_123456.jpg"), "copy");
+  EXPECT_EQ(create_dos("sub\\img_20~1.jpg", "again"), -1);
+
+  // A directory on the way is the real one of that name, even one named
+  // like an alias of the search.
+  make_dir("other/IMG_20~1.JPG");
+  write_file("other/IMG_20~1.JPG/inside.txt", "inside");
+  EXPECT_EQ(read_dos("other\\IMG_20~1.JPG\\inside.txt"), "inside");
+
+  // A directory that was not searched: an alias among its own entries.
+  EXPECT_EQ(read_dos("sub\\LONGNA~1.TXT"), "not searched");
+  EXPECT_EQ(read_dos("sub\\LONGNA~2.TXT"), "<cannot open>");
+
+  // The catalogue's alias keeps naming its file when a file of the alias's
+  // own name appears; in another current directory it names nothing.
+  write_file("IMG_20~1.JPG", "a newcomer");
+  EXPECT_EQ(read_dos("IMG_20~1.JPG"), "camera");
+  EXPECT_EQ(delete_file("IMG_20~1.JPG"), 1);
+  EXPECT_FALSE(exists("IMG_20240101_123456.jpg"));
+  EXPECT_EQ(read_file("IMG_20~1.JPG"), "a newcomer");
+  write_file("IMG_20240101_123456.jpg", "camera");
+  ASSERT_EQ(chdir((dir + "/sub").c_str()), 0);
+  EXPECT_EQ(read_dos("IMG_20~1.JPG"), "copy");  // sub's own alias of its own file
+  EXPECT_EQ(read_dos("PHOTO~1.WEB"), "<cannot open>");
+}
+
+TEST_F(DosFilesTest, DeletionTakesTheCataloguedEntryOnly) {
+  write_file("a.pic", "twin");
+  write_file("IMG_20240101_123456.jpg", "camera");
+  ASSERT_EQ(search("*.*"), (names{".", "..", "IMG_20~1.JPG", "a.pic"}));
+  // A.PIC is gone (or never was): its twin in other letter case stays.
+  EXPECT_EQ(delete_file("A.PIC"), 0);
+  EXPECT_EQ(read_file("a.pic"), "twin");
+  // The long name is gone; a name differing from it only in case stays.
+  ASSERT_EQ(rename((dir + "/IMG_20240101_123456.jpg").c_str(), (dir + "/img_20240101_123456.JPG").c_str()), 0);
+  EXPECT_EQ(delete_file("IMG_20~1.JPG"), 0);
+  EXPECT_EQ(read_file("img_20240101_123456.JPG"), "camera");
+}
+
+TEST_F(DosFilesTest, OnlyRegularFilesAndDirectoriesAreFound) {
+  write_file("FILE.PIC", "x");
+  make_dir("DIR.PIC");
+  ASSERT_EQ(mkfifo((dir + "/FIFO.PIC").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("FILE.PIC", (dir + "/LINK.PIC").c_str()), 0);
+  ASSERT_EQ(symlink("DIR.PIC", (dir + "/TODIR.PIC").c_str()), 0);
+  ASSERT_EQ(symlink("GONE.PIC", (dir + "/DANGLE.PIC").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir + "/NULL.PIC").c_str()), 0);
+  EXPECT_EQ(search("*.PIC"), (names{"DIR.PIC", "FILE.PIC", "LINK.PIC", "TODIR.PIC"}));
+  EXPECT_EQ(found_attr("TODIR.PIC"), attr_directory);
+  EXPECT_EQ(found_attr("LINK.PIC"), attr_archive);
 }
 
 }  // namespace

@@ -107,5 +107,37 @@ TEST_F(FileLayerTest, FailedReadIsAnError) {
   std::fclose(f);
 }
 
+TEST_F(FileLayerTest, ExclusiveCreationNamesTheFileOnlyWhenCommitted) {
+  std::FILE* f = open_file("NEW.PIC", "wbx");
+  ASSERT_NE(f, nullptr);
+  std::fwrite("made", 1, 4, f);
+  EXPECT_FALSE(exists("NEW.PIC"));
+  const std::string during = listing();
+  EXPECT_EQ(during.rfind(".tov-", 0), 0u) << during;  // only the temporary file
+  EXPECT_EQ(close_committed(f), 0);
+  EXPECT_EQ(listing(), "NEW.PIC ");
+  EXPECT_EQ(read_file("NEW.PIC"), "made");
+
+  // Closed without being committed: neither the name nor the temporary file stays.
+  f = open_file("GIVEN.UP", "wbx");
+  ASSERT_NE(f, nullptr);
+  std::fwrite("part", 1, 4, f);
+  std::fclose(f);
+  EXPECT_EQ(listing(), "NEW.PIC ");
+}
+
+TEST_F(FileLayerTest, OnlyRegularFilesOpen) {
+  make_dir("DIR.DAT");
+  ASSERT_EQ(mkfifo((dir + "/FIFO.DAT").c_str(), 0644), 0);  // no other end: would block
+  for (const char* path : {"DIR.DAT", "FIFO.DAT", "/dev/null"})
+    for (const char* mode : {"r", "rb", "w", "wb"}) {
+      SCOPED_TRACE(std::string(path) + " " + mode);
+      std::FILE* f = open_file(path, mode);
+      EXPECT_EQ(f, nullptr);
+      if (f) std::fclose(f);
+    }
+  EXPECT_TRUE(exists("DIR.DAT"));
+}
+
 }  // namespace
 }  // namespace tov

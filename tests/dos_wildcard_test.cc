@@ -19,7 +19,8 @@ TEST_F(DosFilesTest, WildcardsFollowTheEightThreeRule) {
     names expected;
   } cases[] = {
       {"*", {".", "..", "README"}},
-      {"*.*", {".", "..", "A.MAG", "AB.MAG", "ABC.MAG", "README", "README.TXT", "Zeta.Pic", "b.mag", "x.jpeg"}},
+      // x.jpeg is no DOS name: it is returned, and matched, as its alias X~1.JPE.
+      {"*.*", {".", "..", "A.MAG", "AB.MAG", "ABC.MAG", "README", "README.TXT", "Zeta.Pic", "b.mag", "X~1.JPE"}},
       {"A?.MAG", {"A.MAG", "AB.MAG"}},
       {"?.MAG", {"A.MAG", "b.mag"}},
       {"*.mag", {"A.MAG", "AB.MAG", "ABC.MAG", "b.mag"}},
@@ -28,9 +29,11 @@ TEST_F(DosFilesTest, WildcardsFollowTheEightThreeRule) {
       {"*.T*", {"README.TXT"}},
       {"R*.*", {"README", "README.TXT"}},
       {"README.", {"README"}},
-      {"*.jpe", {}},
-      {"*.jp?", {"x.jpeg"}},
-      {"*.jpeg", {}},  // the extension counts with its first 3 characters: "jpe"
+      {"*.jpe", {"X~1.JPE"}},
+      {"*.jp?", {"X~1.JPE"}},
+      {"*.jpeg", {"X~1.JPE"}},  // the pattern's extension counts with its first 3 characters
+      {"X~1.*", {"X~1.JPE"}},
+      {"x.*", {}},
       {"NOPE.*", {}},
       {"README.TXTX", {"README.TXT"}},
       {"READMEXXXYYY", {}},

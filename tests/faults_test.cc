@@ -1,7 +1,9 @@
 // Faults of the file system, made on purpose through the file layer, and a
 // copy killed half-way: what the user is told, and what stays on disk. A
-// source is never removed unless its copy is whole; a rewritten data file is
-// either the old or the new one, never a part; no temporary file is left.
+// source is never removed unless its copy is whole; no file stands under a
+// copy's name unless it is complete; a rewritten data file is either the old
+// or the new one, never a part; no temporary file is left, and one that a
+// killed run had to leave goes with the next run that copies there.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"
 #include "tests/support/exit_capture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -32,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp932;
+using testing::names_in;
 using testing::record_case;
 
 const bool summary_installed = testing::install_case_summary();
@@ -45,17 +49,6 @@ std::string pattern_bytes(std::size_t size) {
     c = static_cast<char>(x >> 24);
   }
   return bytes;
-}
-
-// The names in a directory, sorted, joined by blanks.
-std::string names_in(const std::string& path) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + " ";
-  return all;
 }
 
 // The file dialog on one picture, with a viewer script that may do
@@ -103,19 +96,12 @@ class FaultsTest : public testing::MachineTest {
     return run([&] { file_dialog(table, catalogue, page, 0, catalogue[0].state); });
   }
 
-  // True when the target is missing or holds the first bytes of source.
-  bool missing_or_prefix(const std::string& target, const std::string& source) {
-    if (!exists(target)) return true;
-    const std::string got = read_file(target);
-    return got.size() <= source.size() && source.compare(0, got.size(), got) == 0;
-  }
-
   // What became of a target, in words.
   std::string target_fate(const std::string& target, const std::string& source) {
-    if (!exists(target)) return "no target";
-    const std::size_t size = read_file(target).size();
-    if (size == source.size()) return "target of full length left";
-    return "partial target of " + std::to_string(size) + " of " + std::to_string(source.size()) +
+    if (!exists(target)) return "no file under the target's name";
+    const std::string got = read_file(target);
+    if (got == source) return "the whole copy under the target's name";
+    return "partial target of " + std::to_string(got.size()) + " of " + std::to_string(source.size()) +
            " bytes left";
   }
 
@@ -133,21 +119,26 @@ TEST_F(FaultsTest, CopyThatFailsKeepsItsSource) {
     int err;
     std::size_t size;     // bytes of the source
     const char* message;  // what the copy ends with (UTF-8)
+    bool named;           // the whole copy stands under the target's name
   };
   const copy_fault cases[] = {
-      {"no space at the first write", "write", 1, ENOSPC, 3000, "\n書込に失敗しました。 [fl_copy]\n"},
+      {"no space for the temporary file of the copy", "open", 2, ENOSPC, 3000,
+       "\nファイルが書き込めません！ [File 02]\n", false},
+      {"no space at the first write", "write", 1, ENOSPC, 3000, "\n書込に失敗しました。 [fl_copy]\n", false},
       {"no space at the third write, mid-copy", "write", 3, ENOSPC, 400000,
-       "\n書込に失敗しました。 [fl_copy]\n"},
+       "\n書込に失敗しました。 [fl_copy]\n", false},
       {"quota exceeded at the second write", "write", 2, EDQUOT, 400000,
-       "\n書込に失敗しました。 [fl_copy]\n"},
-      {"failed flush to disk (fsync)", "fsync", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n"},
-      {"failed close of the target", "close", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n"},
+       "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"failed flush to disk (fsync)", "fsync", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"failed close of the target", "close", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"failed rename into the target's name", "rename", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n",
+       false},
       {"failed flush of the target's directory", "fsync", 2, EIO, 3000,
-       "\n書込に失敗しました。 [fl_copy]\n"},
+       "\n書込に失敗しました。 [fl_copy]\n", true},
       {"read error at the second read of the source", "read", 2, EIO, 400000,
-       "\n読込に失敗しました。 [fl_copy]\n"},
+       "\n読込に失敗しました。 [fl_copy]\n", false},
       {"read error at the first read of the source", "read", 1, EIO, 3000,
-       "\n読込に失敗しました。 [fl_copy]\n"},
+       "\n読込に失敗しました。 [fl_copy]\n", false},
   };
   set_page({"out/"});
   for (const copy_fault& c : cases) {
@@ -163,10 +154,14 @@ TEST_F(FaultsTest, CopyThatFailsKeepsItsSource) {
     EXPECT_NE(printed.find(cp932(c.message) + press_key), std::string::npos);
     EXPECT_EQ(read_file("A.PIC"), source);
     EXPECT_EQ(catalogue[0].state, state_shown);
-    EXPECT_TRUE(missing_or_prefix("out/A.PIC", source));
-    EXPECT_EQ(names_in(dir + "/out"), exists("out/A.PIC") ? "A.PIC " : "");
+    EXPECT_EQ(exists("out/A.PIC"), c.named);
+    if (c.named) {
+      EXPECT_EQ(read_file("out/A.PIC"), source);
+    }
+    EXPECT_EQ(names_in(dir + "/out"), c.named ? "A.PIC " : "");
     record_case(c.name, "result 1 with \"" + std::string(c.message).substr(1, std::strlen(c.message) - 2) +
-                            "\", source kept whole, " + target_fate("out/A.PIC", source),
+                            "\", source kept whole, " + target_fate("out/A.PIC", source) +
+                            ", no temporary file",
                 before);
   }
 }
@@ -324,6 +319,8 @@ class FaultsRunTest : public testing::MachineTest {
     write_file("data/TOV_CNF.dat", "1100");  // no wait, remove after copy, continuous
     write_file("data/CPDIR.P0", dir + "/out/\r\n");
   }
+
+  void expect_killed_copy_left_no_name(const std::string& source);
 };
 
 TEST_F(FaultsRunTest, NoSpaceForTheSettingsAtStartUpLetsTheRunGoOn) {
@@ -387,7 +384,46 @@ long long size_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWhole) {
+// The temporary files of copies in a directory (".tov-PID-N.tmp"), sorted.
+std::vector<std::string> temporaries_in(const std::string& path) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".tov-", 0) == 0 && name.size() > 9 && name.substr(name.size() - 4) == ".tmp")
+      found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Size of the largest temporary file of a copy in a directory, -1 when none.
+long long largest_temporary(const std::string& path) {
+  long long largest = -1;
+  for (const std::string& name : temporaries_in(path)) largest = std::max(largest, size_of(path + "/" + name));
+  return largest;
+}
+
+// After a run killed while it copied BIG.PIC into out/: the source is whole,
+// nothing stands under the copy's name, one temporary file is all that is
+// left. A next run that copies into out/ removes that file.
+void FaultsRunTest::expect_killed_copy_left_no_name(const std::string& source) {
+  EXPECT_TRUE(read_file("pics/BIG.PIC") == source);
+  EXPECT_EQ(names_in(dir + "/pics"), "BIG.PIC ");
+  EXPECT_FALSE(exists("out/BIG.PIC"));
+  EXPECT_EQ(temporaries_in(dir + "/out").size(), 1u) << names_in(dir + "/out");
+  EXPECT_EQ(names_in(dir + "/data"), "CPDIR.P0 TOV_CNF.dat gload.dat ");
+
+  fs::remove(dir + "/pics/BIG.PIC");
+  write_file("pics/A.PIC", "small");
+  const testing::program_result r =
+      testing::run_program({testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(names_in(dir + "/out"), "A.PIC ");
+  EXPECT_EQ(read_file("out/A.PIC"), "small");
+}
+
+TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWholeAndNoFileUnderItsName) {
   const int before = testing::failures_so_far();
   const std::size_t size = 64u << 20;
   const std::string source = pattern_bytes(size);
@@ -399,12 +435,11 @@ TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWhole) {
 
   // Waits, in short steps and for a bounded time, until the copy has
   // written a first megabyte; the stalled output keeps it from finishing.
-  const std::string target = dir + "/out/BIG.PIC";
   bool copying = false;
   int status = 0;
   bool ended = false;
   for (int step = 0; step < 60000 && !copying && !ended; ++step) {
-    copying = size_of(target) >= (1 << 20);
+    copying = largest_temporary(dir + "/out") >= (1 << 20);
     if (!copying) {
       ended = waitpid(pid, &status, WNOHANG) == pid;
       usleep(1000);
@@ -418,15 +453,30 @@ TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWhole) {
   close(out_fd);
   EXPECT_TRUE(copying);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  const long long left = size_of(target);
+  const long long left = largest_temporary(dir + "/out");
   EXPECT_LT(left, static_cast<long long>(size));
-  EXPECT_EQ(size_of(dir + "/pics/BIG.PIC"), static_cast<long long>(size));
-  EXPECT_TRUE(read_file("pics/BIG.PIC") == source);
-  EXPECT_EQ(names_in(dir + "/pics"), "BIG.PIC ");
-  EXPECT_EQ(names_in(dir + "/data"), "CPDIR.P0 TOV_CNF.dat gload.dat ");
+  expect_killed_copy_left_no_name(source);
   record_case("copy of 64 MB killed with SIGKILL half-way, removal on",
-              "source whole (same bytes), partial target of " + std::to_string(left) +
-                  " bytes left in the destination, settings file whole, no temporary file",
+              "source whole (same bytes), no file under the target's name, a temporary file of " +
+                  std::to_string(left) + " bytes left, removed by the next run that copies there; settings "
+                  "file whole",
+              before);
+}
+
+TEST_F(FaultsRunTest, CopyKilledAtAnExactWriteLeavesNoFileUnderItsName) {
+  const int before = testing::failures_so_far();
+  const std::string source = pattern_bytes(1u << 20);
+  write_file("pics/BIG.PIC", source);
+  // Write 1 is the settings' rewrite at start-up; the copy writes in blocks
+  // of 128 KiB from write 2 on: the run dies at its third.
+  const testing::program_result r = testing::run_program(
+      {testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics", {"TOV_FAULTS=write:4:KILL"});
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+  EXPECT_EQ(largest_temporary(dir + "/out"), 2 * 128 * 1024);
+  expect_killed_copy_left_no_name(source);
+  record_case("copy of 1 MB killed with SIGKILL at its third write (whole run, TOV_FAULTS)",
+              "source whole, no file under the target's name, a temporary file of 256 KiB left, removed by the "
+              "next run that copies there",
               before);
 }
 

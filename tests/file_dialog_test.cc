@@ -3,11 +3,14 @@
 // the state and name left in the entry.
 #include "handling/file_dialog.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "driver/catalogue.h"
 #include "machine/dos/dos_streams.h"
 #include "machine/host/fault_injection.h"
 #include "machine/machine_start.h"
@@ -15,6 +18,7 @@
 #include "platform/graphics.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov {
@@ -22,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp932;
+using testing::names_in;
 
 // How often text occurs in printed.
 int occurrences(const std::string& printed, const std::string& text) {
@@ -444,6 +449,100 @@ TEST_F(DialogTest, RenamedTargetTooLongForItsRoomEndsAsAFailedCopy) {
   EXPECT_FALSE(exists(line + "LONGNAME.PIC"));
   EXPECT_TRUE(exists("A.PIC"));
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
+}
+
+// A picture under a long name, catalogued by the directory search as
+// IMG_20~1.JPG, entry 1 (after A.PIC).
+class AliasDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    write_file(long_name, camera_bytes);
+    build_catalogue("*.*", table, viewer_count, catalogue);
+    ASSERT_EQ(file_count, 2);
+    ASSERT_STREQ(catalogue[1].name, "IMG_20~1.JPG");
+    numbered_page(1);
+    delete_after_copy = 1;
+  }
+
+  const std::string long_name = "IMG_20240101_123456.jpg";
+  const std::string camera_bytes = std::string(2100, 'c');
+};
+
+TEST_F(AliasDialogTest, MovedUnderItsOwnName) {
+  std::string printed = dialog("0\r", 1);
+  EXPECT_EQ(viewed(), "[-v][" + long_name + "]\n");  // the viewer opens the real file
+  EXPECT_NE(printed.find("   [ IMG_20~1.JPG ] "), std::string::npos);
+  EXPECT_NE(printed.find(progress_line("IMG_20~1.JPG", "d0/IMG_20~1.JPG") + "\xA1\xA1\xA1\n"), std::string::npos);
+  EXPECT_EQ(names_in(dir + "/d0"), long_name + " ");
+  EXPECT_EQ(read_file("d0/" + long_name), camera_bytes);
+  EXPECT_FALSE(exists(long_name));
+  EXPECT_EQ(catalogue[1].state, state_removed);
+}
+
+TEST_F(AliasDialogTest, LongNameInTheDestinationAsksForAnotherName) {
+  write_file("d0/" + long_name, "an older picture");
+  std::string printed = dialog("0\rNEW.JPG\r", 1);
+  EXPECT_NE(printed.find(cp932("同じ名前のファイルが有ります。[IMG_20~1.JPG]\n名前を変更して下さい。\n")),
+            std::string::npos);
+  EXPECT_NE(printed.find(progress_line("IMG_20~1.JPG", "d0/NEW.JPG") + "\xA1\xA1\xA1\n"), std::string::npos);
+  EXPECT_EQ(read_file("d0/" + long_name), "an older picture");
+  EXPECT_EQ(read_file("d0/NEW.JPG"), camera_bytes);
+  EXPECT_EQ(names_in(dir + "/d0"), long_name + " NEW.JPG ");
+  EXPECT_FALSE(exists(long_name));  // removed under its long name
+  EXPECT_EQ(catalogue[1].state, state_removed);
+  EXPECT_STREQ(catalogue[1].name, "IMG_20~1.JPG");
+}
+
+TEST_F(AliasDialogTest, LongNameReplacedBeforeItsRemovalIsKept) {
+  machine::inject_hook("recheck", 1, [] {
+    std::FILE* f = std::fopen("IMG_20240101_123456.jpg.new", "wb");
+    std::fputs("a newer picture", f);
+    std::fclose(f);
+    std::rename("IMG_20240101_123456.jpg.new", "IMG_20240101_123456.jpg");
+  });
+  std::string printed = dialog("0\rz", 1);
+  EXPECT_NE(printed.find(cp932("転送中に元のファイルが変わりました。元のファイルは消さずに残します。\n") + press_key),
+            std::string::npos);
+  EXPECT_EQ(read_file(long_name), "a newer picture");
+  EXPECT_EQ(read_file("d0/" + long_name), camera_bytes);
+  EXPECT_EQ(catalogue[1].state, 21);
+}
+
+TEST_F(AliasDialogTest, DeleteTakesTheCataloguedEntryNeverAnotherCase) {
+  struct delete_case {
+    const char* name;
+    int16_t index;
+    const char* renamed_from;  // renamed after the catalogue was made (nullptr: nothing)
+    const char* renamed_to;
+    bool deleted;
+    const char* listing;  // the current directory's picture names afterwards
+  };
+  const delete_case cases[] = {
+      {"an alias: its long name", 1, nullptr, nullptr, true, "A.PIC "},
+      {"a DOS name", 0, nullptr, nullptr, true, "IMG_20240101_123456.jpg "},
+      {"a DOS name gone, its twin in other case", 0, "A.PIC", "a.pic", false,
+       "a.pic IMG_20240101_123456.jpg "},
+      {"a long name gone, its twin in other case", 1, "IMG_20240101_123456.jpg", "img_20240101_123456.JPG", false,
+       "A.PIC img_20240101_123456.JPG "},
+  };
+  for (const delete_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* n : {"a.pic", "img_20240101_123456.JPG"}) fs::remove(dir + "/" + n);
+    write_file("A.PIC", source_bytes);
+    write_file(long_name, camera_bytes);
+    catalogue[0].state = 0;
+    catalogue[1].state = 1;
+    if (c.renamed_from) fs::rename(dir + "/" + c.renamed_from, dir + "/" + c.renamed_to);
+    std::string printed = dialog(c.deleted ? "d\r" : "d\rzn\r", c.index);
+    EXPECT_EQ(catalogue[c.index].state, c.deleted ? state_removed : state_shown + c.index);
+    EXPECT_EQ(printed.find(cp932("ファイルが削除できません\n")) != std::string::npos, !c.deleted);
+    std::string pictures;
+    for (const std::string& n : {std::string("A.PIC"), std::string("a.pic"), long_name,
+                                 std::string("img_20240101_123456.JPG")})
+      if (exists(n)) pictures += n + " ";
+    EXPECT_EQ(pictures, c.listing);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Starting programs: the argument vector, the extension rule, the PATH
-// search that never looks in the current directory, the exit code and -1.
+// search that never looks in the current directory, the exit code and -1;
+// file arguments given by alias reach the program as host paths, and a file
+// name beginning with "-" as "./-".
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "machine/cpu.h"
+#include "platform/dos_files.h"
 #include "platform/program_start.h"
+#include "platform/register_blocks.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
 
@@ -208,6 +213,43 @@ TEST_F(ProgramStartTest, ProgramRunsInTheCurrentDirectoryWithTheEnvironment) {
   EXPECT_EQ(start("bin/where"), 0);
   unsetenv("TOV_PROBE_VALUE");
   EXPECT_EQ(read_file("where.txt"), dir + " inherited\n");
+}
+
+TEST_F(ProgramStartTest, FileArgumentsReachTheProgramAsHostPaths) {
+  make_dir("bin");
+  recorder_at("bin/view");
+  for (const char* f : {"IMG_20240101_123456.jpg", "-rf.jpg", "- dash.jpg", "-x", "A.PIC"}) write_file(f, "x");
+  make_dir("sub");
+  write_file("sub/long name.txt", "x");
+  // The directory search gives out the aliases of the current directory.
+  char buffer[find_buffer_size] = {};
+  machine::segread(&segregs);
+  set_find_buffer(segregs.ds, buffer);
+  ASSERT_EQ(find_first("*.*"), 1);
+  struct argument_case {
+    std::vector<std::string> given;  // after argument zero
+    args reached;
+  };
+  const argument_case cases[] = {
+      {{"IMG_20~1.JPG"}, {"IMG_20240101_123456.jpg"}},
+      {{"-v", "img_20~1.jpg"}, {"-v", "IMG_20240101_123456.jpg"}},
+      {{"-rf.jpg"}, {"./-rf.jpg"}},
+      {{"-DASH~1.JPG"}, {"./- dash.jpg"}},
+      // An option stays an option, even where a file has its name.
+      {{"-x", "A.PIC"}, {"-x", "A.PIC"}},
+      {{"sub/LONGNA~1.TXT"}, {"sub/long name.txt"}},
+      {{"NEW~1.PIC"}, {"NEW~1.PIC"}},
+  };
+  for (const argument_case& c : cases) {
+    SCOPED_TRACE(c.given.back());
+    std::vector<const char*> argv = {"bin/view"};
+    for (const std::string& a : c.given) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    EXPECT_EQ(spawn_program("bin/view", argv.data()), 0);
+    args expected = {"bin/view"};
+    expected.insert(expected.end(), c.reached.begin(), c.reached.end());
+    EXPECT_EQ(recorded(), expected);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // DOS file services on Linux: INT 21h AH=1Ah (find buffer), 39h (create a
 // directory), 41h (delete a file), 43h (attributes), 4Eh and 4Fh (directory
-// search). Every file system call goes through the file layer.
+// search). The search returns every regular file and directory (a symbolic
+// link counts as what it names), each under its DOS name or its alias.
+// Every file system call goes through the file layer.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "machine/dos/dos_paths.h"
 #include "machine/dos/dos_records.h"
 #include "machine/dos/dos_wildcard.h"
+#include "machine/dos/name_aliases.h"
 #include "machine/host/codepage.h"
 #include "machine/host/file_calls.h"
 
@@ -108,15 +111,12 @@ void fill_find_buffer(std::size_t index) {
   std::memcpy(find_buffer + find_name_offset, e.name, std::strlen(e.name));
 }
 
-// The order of the search: "." first, ".." second, then byte order.
-bool comes_before(const found_entry& a, const found_entry& b) {
-  const auto rank = [](const found_entry& e) {
-    if (std::strcmp(e.name, ".") == 0) return 0;
-    if (std::strcmp(e.name, "..") == 0) return 1;
-    return 2;
-  };
-  if (rank(a) != rank(b)) return rank(a) < rank(b);
-  return std::strcmp(a.name, b.name) < 0;  // bytes as unsigned, as strcmp compares
+// The rank of an entry in the search's order: "." first, ".." second, then
+// the rest in the byte order of their host names.
+int rank_of(const char* name) {
+  if (std::strcmp(name, ".") == 0) return 0;
+  if (std::strcmp(name, "..") == 0) return 1;
+  return 2;
 }
 
 // AH=4Eh: takes the snapshot of the matching entries and returns the first.
@@ -135,24 +135,23 @@ int find_first(const regs* in, regs* out, const char* pattern) {
   if (fs_list_directory(host_dir.c_str(), &names) != 0)
     return fail_with(out, errno == ENOENT || errno == ENOTDIR ? dos_path_not_found
                                                          : dos_error_from_errno(errno));
+  const std::vector<named_entry> entries = name_entries(std::move(names));
+  if (dir_part.empty()) keep_given_aliases(entries);
   const dos_pattern wanted = make_dos_pattern(text.substr(name_start));
   const uint8_t mask = static_cast<uint8_t>(in->x.cx);
   const std::string prefix = host_dir == "/" ? "/" : (host_dir.back() == '/' ? host_dir : host_dir + "/");
-  for (const std::string& name : names) {
-    std::string cp932;
-    if (!utf8_to_cp932(name, &cp932) || cp932.empty() || cp932.size() > name_capacity) continue;
-    // A name whose CP932 form names another file (U+00A5 and U+005C share
-    // 5Ch, which is also the separator; U+301C and U+FF5E share 8160h) or
-    // that holds a separator byte cannot be opened again by that form.
-    if (cp932_to_utf8(cp932) != name || name.find('\\') != std::string::npos) continue;
-    if (cp932.find('\0') != std::string::npos) continue;
-    if (!dos_name_matches(wanted, cp932)) continue;
-    const std::string path = prefix + name;
+  for (const named_entry& entry : entries) {
+    if (entry.dos.size() > name_capacity || !dos_name_matches(wanted, entry.dos)) continue;
+    const std::string path = prefix + entry.host;
+    // Only what a copy can read and a viewer can show is offered: a regular
+    // file or a directory, through a symbolic link too; never a FIFO, a
+    // socket, a device or a dangling link.
     file_status st;
-    if (fs_stat(path.c_str(), &st) != 0 && fs_lstat(path.c_str(), &st) != 0) continue;
+    if (fs_stat(path.c_str(), &st) != 0) continue;
+    if (st.kind != file_kind::regular && st.kind != file_kind::directory) continue;
     found_entry e{};
-    std::memcpy(e.name, cp932.data(), cp932.size());
-    e.attr = attributes_of(name, st);
+    std::memcpy(e.name, entry.dos.data(), entry.dos.size());
+    e.attr = attributes_of(entry.host, st);
     // Hidden, system and directory entries only when the mask admits them.
     const uint8_t special = e.attr & (dos_attr_hidden | dos_attr_system | dos_attr_directory | dos_attr_volume);
     if (special & ~mask) continue;
@@ -163,7 +162,8 @@ int find_first(const regs* in, regs* out, const char* pattern) {
     snapshot.push_back(e);
   }
   if (snapshot.empty()) return fail_with(out, dos_no_more_files);
-  std::sort(snapshot.begin(), snapshot.end(), comes_before);
+  std::stable_sort(snapshot.begin(), snapshot.end(),
+                   [](const found_entry& a, const found_entry& b) { return rank_of(a.name) < rank_of(b.name); });
   fill_find_buffer(0);
   return succeed_with(out);
 }
@@ -188,10 +188,12 @@ int make_directory(regs* out, const char* path) {
   return succeed_with(out);
 }
 
-// AH=41h: deletes a file; read-only files and directories are refused.
+// AH=41h: deletes a file; read-only files and directories are refused. The
+// file is the entry of exactly that name, or the long name of an alias:
+// never another file whose name differs only in case.
 int delete_file(regs* out, const char* path) {
   std::string host;
-  const int mapped = map_dos_path(path ? path : "", &host);
+  const int mapped = map_dos_path(path ? path : "", &host, last_component::exact);
   if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
   file_status st;
   if (fs_lstat(host.c_str(), &st) != 0)

@@ -1,6 +1,8 @@
 // Streams of DOS paths: FILE* streams over descriptors of the file layer
 // (fopencookie), with DOS text translation in text mode, a large buffer in
-// binary mode, and a close that commits the file to disk.
+// binary mode, and a close that commits the file to disk. A file created
+// exclusively is written to a temporary file beside it, which takes the
+// file's name only once it is complete on disk.
 #include "machine/dos/dos_streams.h"
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include "machine/dos/dos_paths.h"
 #include "machine/dos/stream_records.h"
 #include "machine/host/file_calls.h"
+#include "machine/host/temporary_files.h"
 
 namespace tov::machine {
 
@@ -103,13 +106,53 @@ int stream_seek(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
-// Stream close: closes the descriptor and frees the record.
+// Stream close: closes the descriptor and frees the record. The temporary
+// file of a new file that was never completed goes with it.
 int stream_close(void* cookie) {
   auto* r = static_cast<stream_record*>(cookie);
   const int result = fs_close(r->fd);
+  if (r->new_target) {
+    // Should it not go now, it goes on the way out.
+    if (fs_unlink(r->host_path) == 0) forget_temporary(r->host_path);
+    r->new_target = false;
+  }
   r->used = false;
   r->stream = nullptr;
   return result == 0 ? 0 : -1;
+}
+
+// Gives a complete temporary file the name of the new file without
+// replacing anything: renameat2 with RENAME_NOREPLACE, or, where the file
+// system cannot do that, a hard link under the new name and the temporary
+// name removed. False when the name could not be given (it exists by now,
+// or neither way works); the temporary file stays then.
+bool give_name(const std::string& temp, const std::string& target) {
+  if (fs_rename_noreplace(temp.c_str(), target.c_str()) == 0) {
+    forget_temporary(temp.c_str());
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  if (fs_link(temp.c_str(), target.c_str()) != 0) return false;
+  // The file is whole under its name; should the temporary name stay, it
+  // is removed on the way out.
+  if (fs_unlink(temp.c_str()) == 0) forget_temporary(temp.c_str());
+  return true;
+}
+
+// Opens a new file for a DOS path that must not exist: fails with EEXIST
+// when the path names an entry (in any letter case, or through an alias),
+// else creates a temporary file in the file's directory, to take the file's
+// name in close_committed.
+std::FILE* open_new_file(const std::string& target, bool text) {
+  file_status st;
+  if (fs_lstat(target.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  if (errno != ENOENT) return nullptr;
+  std::FILE* stream = open_temporary_file(target, text);
+  if (stream) record_of(stream)->new_target = true;
+  return stream;
 }
 
 }  // namespace
@@ -138,6 +181,19 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   }
   const int fd = fs_open(host_path.c_str(), kind);
   if (fd < 0) return nullptr;
+  // Only a regular file is a file here: a directory opens on Linux, and a
+  // FIFO or device would hand over bytes that are no file's.
+  file_status st{};
+  int err = 0;
+  if (fs_fstat(fd, &st) != 0) err = errno;
+  else if (st.kind == file_kind::directory) err = EISDIR;
+  else if (st.kind != file_kind::regular) err = ENXIO;
+  if (err != 0) {
+    fs_close(fd);
+    errno = err;
+    return nullptr;
+  }
+  r->opened = st;
   r->used = true;
   r->fd = fd;
   r->text = text;
@@ -147,6 +203,7 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   r->raw_pos = r->raw_len = 0;
   r->replacement = false;
   r->in_place = false;
+  r->new_target = false;
   r->target_path[0] = '\0';
   const cookie_io_functions_t functions = {stream_read, stream_write, stream_seek, stream_close};
   r->stream = fopencookie(r, writing ? "w" : "r", functions);
@@ -159,6 +216,29 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   }
   if (!text) setvbuf(r->stream, r->buffer, _IOFBF, sizeof r->buffer);
   return r->stream;
+}
+
+std::FILE* open_temporary_file(const std::string& target, bool text) {
+  const std::string dir = parent_directory(target);
+  remove_stale_temporaries(dir);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = (dir == "/" ? "/" : dir + "/") + temporary_name();
+    std::FILE* stream = open_stream(temp, open_kind::write_new, text, true);
+    if (!stream) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    stream_record* r = record_of(stream);
+    if (!store_path(r->target_path, target)) {
+      std::fclose(stream);
+      fs_unlink(temp.c_str());
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
+    remember_temporary(r->host_path);
+    return stream;
+  }
+  return nullptr;
 }
 
 bool flush_sync_close(std::FILE* stream, stream_record* r) {
@@ -187,8 +267,8 @@ std::FILE* open_dos_file(const char* dos_path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  // Exclusive creation also refuses a symbolic link in the name's place.
-  return open_stream(host, exclusive ? open_kind::write_new : open_kind::write_truncate, !binary, true);
+  if (exclusive) return open_new_file(host, !binary);
+  return open_stream(host, open_kind::write_truncate, !binary, true);
 }
 
 int close_committed(std::FILE* file) {
@@ -199,8 +279,16 @@ int close_committed(std::FILE* file) {
     return 1;  // not a stream of the file layer: nothing can be promised
   }
   const bool writing = r->writing;
-  const std::string path = r->host_path;
-  if (!flush_sync_close(file, r)) return 1;
+  const bool new_target = r->new_target;
+  const std::string path = new_target ? r->target_path : r->host_path;
+  const std::string temp = r->host_path;
+  r->new_target = false;  // what becomes of the temporary file is decided here
+  bool ok = flush_sync_close(file, r);
+  if (ok && new_target) ok = give_name(temp, path);
+  if (!ok) {
+    if (new_target && fs_unlink(temp.c_str()) == 0) forget_temporary(temp.c_str());
+    return 1;
+  }
   if (writing && fs_sync_parent_directory(path.c_str()) != 0) return 1;
   return 0;
 }

@@ -1,6 +1,7 @@
 // Starting programs: the name rule (".com", ".exe", then the name itself),
-// the PATH search for bare names, the arguments in UTF-8, and the terminal
-// handed to the program while the host runs it and waits.
+// the PATH search for bare names, the arguments in UTF-8 (an alias as the
+// host path of its file), and the terminal handed to the program while the
+// host runs it and waits.
 #include "machine/dos/program_start.h"
 
 #include <cstdio>
@@ -77,15 +78,30 @@ bool find_program(std::string_view dos_path, std::string* host_path) {
   return false;
 }
 
+// An argument as the host's program reads it: UTF-8, and an argument that
+// names an entry through an alias as the host path of that entry. The last
+// argument, where the file to show stands, is made "./-..." when it begins
+// with "-", so that no program reads a file's name as an option.
+std::string host_argument(const char* argument, bool last) {
+  std::string host;
+  bool through_alias = false;
+  std::string result = cp932_to_utf8(argument);
+  if (map_dos_path(argument, &host, last_component::any_case, &through_alias) == 0 && through_alias)
+    result = host;
+  if (last && !result.empty() && result[0] == '-') result = "./" + result;
+  return result;
+}
+
 }  // namespace
 
 int start_program(const char* path, const char* const* argv) {
   std::string host;
   if (!path || !find_program(path, &host)) return -1;
 
-  // The arguments as the host's programs read them: UTF-8.
+  // The arguments as the host's programs read them; argument zero as given.
   std::vector<std::string> args;
-  for (int i = 0; argv && argv[i]; ++i) args.push_back(cp932_to_utf8(argv[i]));
+  for (int i = 0; argv && argv[i]; ++i)
+    args.push_back(i == 0 ? cp932_to_utf8(argv[i]) : host_argument(argv[i], argv[i + 1] == nullptr));
   if (args.empty()) args.push_back(cp932_to_utf8(path));
 
   std::fflush(nullptr);

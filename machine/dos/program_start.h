@@ -10,7 +10,10 @@ namespace tov::machine {
 // directory part is looked for in the directories of PATH only, never in the
 // current directory. The terminal is handed to the program (cooked mode,
 // cursor shown) and taken back afterwards. The arguments reach the program
-// converted from CP932 to UTF-8, argv[0] as given. Returns the program's exit
+// converted from CP932 to UTF-8, argv[0] as given; an argument that names an
+// entry through an 8.3 alias becomes the host path of that entry, and the
+// last one (the file a viewer is to show) becomes "./-..." when it begins
+// with "-". Returns the program's exit
 // code (128 plus the signal number when a signal ended it, as shells report
 // it), or -1 when nothing could be started: not found, not a regular
 // executable file, or refused by exec.

@@ -31,6 +31,9 @@ struct stream_record {
   std::size_t raw_pos, raw_len;
   bool replacement;               // a temporary file that replaces target_path
   bool in_place;                  // a data file rewritten in place (its directory takes no new file)
+  bool new_target;                // a temporary file that becomes target_path,
+                                  // a name that must not exist, once complete
+  file_status opened;             // the file as it was when it was opened
   char host_path[path_capacity];  // the file written (the temporary for a replacement)
   char target_path[path_capacity];
   char buffer[binary_buffer_bytes];  // binary streams: the stream's buffer
@@ -43,8 +46,17 @@ stream_record* record_of(std::FILE* stream);
 bool store_path(char* field, const std::string& path);
 
 // Opens a stream on a host path for a kind of opening: DOS text translation
-// when text, for writing when writing. nullptr with errno set on failure.
+// when text, for writing when writing. Only a regular file opens (a
+// directory fails with EISDIR, a FIFO, socket or device with ENXIO).
+// nullptr with errno set on failure.
 std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, bool writing);
+
+// Opens a temporary file for writing, created exclusively beside the host
+// path target (which goes to the record's target_path) under the name
+// temporary_name gives, and noted for removal on the way out; temporary
+// files that ended runs left in that directory are removed first. nullptr
+// with errno set on failure.
+std::FILE* open_temporary_file(const std::string& target, bool text);
 
 // Flushes, checks, syncs (when written) and closes a stream of ours. True
 // when every step succeeded; the stream is closed in either case.

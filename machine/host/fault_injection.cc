@@ -4,6 +4,7 @@
 #include "machine/host/fault_injection.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,10 @@ namespace {
 
 // One armed fault: the remaining-th call of its kind fails with err.
 struct fault_record {
-  char kind[12];  // "open", "read", "write", ... ("" when unused)
-  int remaining;  // calls of the kind until it fires
-  int err;        // errno it fails with
+  char kind[12];   // "open", "read", "write", ... ("" when unused)
+  int remaining;   // calls of the kind until it fires
+  int err;         // errno it fails with, or fault_kill
+  void (*hook)();  // run instead of failing, when set
 };
 
 constexpr int fault_slots = 32;
@@ -33,6 +35,7 @@ constexpr errno_name errno_names[] = {
     {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"EINTR", EINTR},   {"EEXIST", EEXIST}, {"ENOENT", ENOENT}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
+    {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"KILL", fault_kill},
 };
 
 // Reads an errno given as a number or a name; 0 when it is neither.
@@ -52,25 +55,41 @@ bool fault_fires(const char* kind) {
   int err = 0;
   for (fault_record& f : faults) {
     if (!f.kind[0] || std::strcmp(f.kind, kind) != 0) continue;
-    if (--f.remaining == 0) {
-      if (!fired) err = f.err;
-      fired = true;
-      f.kind[0] = '\0';
+    if (--f.remaining != 0) continue;
+    f.kind[0] = '\0';
+    if (f.hook) {
+      f.hook();
+      continue;
     }
+    if (f.err == fault_kill) std::raise(SIGKILL);
+    if (!fired) err = f.err;
+    fired = true;
   }
   if (fired) errno = err;
   return fired;
 }
 
-void inject_fault(const char* kind, int nth, int err) {
+namespace {
+
+// Arms one record: a fault (err) or a hook.
+void arm(const char* kind, int nth, int err, void (*hook)()) {
   if (!kind || nth < 1) return;
   for (fault_record& f : faults)
     if (!f.kind[0]) {
       std::snprintf(f.kind, sizeof f.kind, "%s", kind);
       f.remaining = nth;
       f.err = err;
+      f.hook = hook;
       return;
     }
+}
+
+}  // namespace
+
+void inject_fault(const char* kind, int nth, int err) { arm(kind, nth, err, nullptr); }
+
+void inject_hook(const char* kind, int nth, void (*hook)()) {
+  if (hook) arm(kind, nth, 0, hook);
 }
 
 void clear_faults() {

@@ -6,17 +6,28 @@ namespace tov::machine {
 
 // The n-th call (counted from 1, from now on) of the named kind fails with
 // err (EINTR is retried as a real one would be). Kinds: "open", "read",
-// "write", "fsync", "close", "seek", "rename", "unlink", "mkdir", "chmod",
-// "stat", "opendir", and "lookup" (the path mapping's own look-ups, kept
-// apart so they do not shift the counts).
+// "write", "fsync", "close", "seek", "rename", "link", "unlink", "mkdir",
+// "chmod", "stat", "opendir", "lookup" (the path mapping's own look-ups,
+// kept apart so they do not shift the counts), "recheck" (the look at a
+// copied source just before its removal) and "sweep" (the search for stale
+// temporary files).
 void inject_fault(const char* kind, int nth, int err);
 void clear_faults();
 
+// The n-th call of the named kind first runs hook, then goes on as usual:
+// a test acts at an exact point of an operation (between a copy's flush and
+// the removal of its source, for "recheck").
+void inject_hook(const char* kind, int nth, void (*hook)());
+
+// The errno value of a fault that kills the process with SIGKILL instead of
+// failing the call ("KILL" in TOV_FAULTS): a run cut off at an exact point.
+inline constexpr int fault_kill = -9;
+
 // Arms the faults listed in the environment variable TOV_FAULTS,
-// "kind:n:errno,..." (errno as a number or a name such as EIO), so a whole
-// run can be tested. Called once at machine start. Only a test build has
-// this switch (the build option TOV_FAULT_SWITCH); elsewhere TOV_FAULTS is
-// ignored and no file call fails but by itself.
+// "kind:n:errno,..." (errno as a number, a name such as EIO, or KILL), so a
+// whole run can be tested. Called once at machine start. Only a test build
+// has this switch (the build option TOV_FAULT_SWITCH); elsewhere TOV_FAULTS
+// is ignored and no file call fails but by itself.
 void load_faults_from_environment();
 
 // True when this build has the switch above.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,12 @@ int open_with_flags(const char* host_path, int flags) {
 // link in the name's place, dangling or not.
 int flags_of(open_kind kind) {
   switch (kind) {
-    case open_kind::read: return O_RDONLY;
-    case open_kind::write_truncate: return O_WRONLY | O_CREAT | O_TRUNC;
-    case open_kind::write_new: return O_WRONLY | O_CREAT | O_EXCL;
-    case open_kind::write_in_place: return O_WRONLY;
+    case open_kind::read: return O_RDONLY | O_NONBLOCK;
+    case open_kind::write_truncate: return O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
+    case open_kind::write_new: return O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK;
+    case open_kind::write_in_place: return O_WRONLY | O_NONBLOCK;
   }
-  return O_RDONLY;
+  return O_RDONLY | O_NONBLOCK;
 }
 
 // A status in the machine's terms.
@@ -50,6 +51,7 @@ void fill_status(const struct stat& st, file_status* out) {
   out->permissions = static_cast<uint32_t>(st.st_mode & 07777);
   out->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out->modified = static_cast<int64_t>(st.st_mtime);
+  out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   out->device = static_cast<uint64_t>(st.st_dev);
   out->inode = static_cast<uint64_t>(st.st_ino);
 }
@@ -67,7 +69,11 @@ int status_of(Call call, file_status* out) {
 
 int fs_open(const char* host_path, open_kind kind) {
   const int fd = open_with_flags(host_path, flags_of(kind));
-  if (fd < 0 || kind != open_kind::read) return fd;
+  if (fd < 0) return fd;
+  // Opened without waiting; read and written as every file is.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (kind != open_kind::read) return fd;
   // A directory opens for reading on Linux; as on DOS, it is no file.
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -165,6 +171,16 @@ int fs_rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int fs_rename_noreplace(const char* from, const char* to) {
+  if (fault_fires("rename")) return -1;
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int fs_link(const char* from, const char* to) {
+  if (fault_fires("link")) return -1;
+  return ::link(from, to);
+}
+
 int fs_unlink(const char* host_path) {
   if (fault_fires("unlink")) return -1;
   return ::unlink(host_path);
@@ -193,6 +209,11 @@ int fs_lstat(const char* host_path, file_status* st) {
 int fs_fstat(int fd, file_status* st) {
   if (fault_fires("stat")) return -1;
   return status_of([&](struct stat* s) { return ::fstat(fd, s); }, st);
+}
+
+int fs_recheck_stat(const char* host_path, file_status* st) {
+  if (fault_fires("recheck")) return -1;
+  return status_of([&](struct stat* s) { return ::stat(host_path, s); }, st);
 }
 
 int fs_executable(const char* host_path) {
@@ -249,6 +270,10 @@ int fs_lookup_link(const char* host_path, std::string* target) {
   }
   target->assign(buffer, static_cast<std::size_t>(n));
   return 0;
+}
+
+int fs_sweep_list(const char* host_path, std::vector<std::string>* names) {
+  return list_directory("sweep", host_path, names);
 }
 
 int fs_sync_parent_directory(const char* host_path) {

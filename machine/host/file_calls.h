@@ -21,6 +21,7 @@ struct file_status {
   uint32_t permissions;  // the mode's permission bits, 07777
   uint64_t size;         // bytes
   int64_t modified;      // modification time, seconds since the epoch
+  int64_t modified_ns;   // the same time in nanoseconds since the epoch
   uint64_t device;       // the file's identity: device and inode
   uint64_t inode;
 };
@@ -37,9 +38,11 @@ enum class open_kind : uint8_t {
   write_in_place,  // writing an existing file from its start: neither created nor emptied
 };
 
-// open(2) for a kind of opening, always close-on-exec; a new file gets mode
-// 0666 less the umask. A directory is refused for reading as for writing
-// (EISDIR), as DOS refuses to open one. Kind "open".
+// open(2) for a kind of opening, always close-on-exec. The open itself does
+// not wait (O_NONBLOCK, so that a FIFO without its other end cannot hold
+// it); the descriptor is then made blocking, as files are read and written.
+// A new file gets mode 0666 less the umask. A directory is refused for
+// reading as for writing (EISDIR), as DOS refuses to open one. Kind "open".
 int fs_open(const char* host_path, open_kind kind);
 
 // Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
@@ -71,6 +74,15 @@ long fs_lseek(int fd, long offset, int whence);
 // "mkdir", "chmod".
 int fs_rename(const char* from, const char* to);
 int fs_unlink(const char* host_path);
+
+// renameat2(2) with RENAME_NOREPLACE: fails with EEXIST when `to` exists,
+// and with EINVAL or ENOSYS where the file system or the kernel cannot
+// rename without replacing. Kind "rename".
+int fs_rename_noreplace(const char* from, const char* to);
+
+// link(2): a second name for a file; fails with EEXIST when `to` exists.
+// Kind "link".
+int fs_link(const char* from, const char* to);
 int fs_mkdir(const char* host_path, int mode = 0777);
 int fs_chmod(const char* host_path, int mode);
 
@@ -80,6 +92,12 @@ int fs_lstat(const char* host_path, file_status* st);
 
 // fstat(2) of an open descriptor. Kind "stat".
 int fs_fstat(int fd, file_status* st);
+
+// stat(2) of a copied source just before it is removed, to see that its
+// name still holds the file that was copied. Kind "recheck", kept apart so
+// that a test can act (or fail the call) exactly between a copy's flush
+// and the removal of its source.
+int fs_recheck_stat(const char* host_path, file_status* st);
 
 // access(2) with X_OK, for the program search: 0 when the file may be
 // executed. Kind "stat".
@@ -102,6 +120,10 @@ int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
 // readlink(2): what the symbolic link at host_path names. Counted as kind
 // "lookup" with the path mapping's own look-ups.
 int fs_lookup_link(const char* host_path, std::string* target);
+
+// The listing of a directory that is searched for stale temporary files
+// before a new one is made there. Kind "sweep".
+int fs_sweep_list(const char* host_path, std::vector<std::string>* names);
 
 // This process's id (for the names of temporary files).
 int process_id();

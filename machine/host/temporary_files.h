@@ -3,7 +3,19 @@
 // exit, an ending signal) unless they were renamed into place first.
 #pragma once
 
+#include <string>
+
 namespace tov::machine {
+
+// The name of a temporary file of this run, ".tov-PID-N.tmp" (N counts the
+// run's temporary files), by which a later run knows it and its run.
+std::string temporary_name();
+
+// Removes the temporary files in a host directory that runs which have
+// ended left behind (killed, or the machine lost): names of the form
+// temporary_name gives whose process no longer exists. Failures are passed
+// over: a file that cannot be removed stays for a later run.
+void remove_stale_temporaries(const std::string& host_dir);
 
 // Notes a temporary file (a host path); the first call registers the
 // removal at exit. Room for a few at a time; more are not noted.

@@ -1,5 +1,5 @@
-// Test helper: a whole file read or written as bytes, for tests that work
-// on real directories outside the in-memory machine.
+// Test helper: a whole file read or written as bytes, and the names in a
+// directory, for tests that work on real directories.
 #pragma once
 
 #include <string>
@@ -11,5 +11,9 @@ std::string read_file(const std::string& path);
 
 // Writes bytes as the whole file at path.
 void write_file(const std::string& path, const std::string& bytes);
+
+// The names directly inside a directory, hidden ones included, in byte
+// order, each followed by a blank ("" for an empty or missing directory).
+std::string names_in(const std::string& path);
 
 }  // namespace tov::testing

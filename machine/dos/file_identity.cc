@@ -1,0 +1,36 @@
+// The identity of a copy's source, taken when it is opened and compared
+// again just before it is removed.
+#include "machine/dos/file_identity.h"
+
+#include <string>
+
+#include "machine/dos/dos_paths.h"
+#include "machine/dos/stream_records.h"
+#include "machine/host/file_calls.h"
+
+namespace tov::machine {
+
+namespace {
+
+file_identity identity_of(const file_status& st) { return {st.device, st.inode, st.size, st.modified_ns}; }
+
+}  // namespace
+
+bool identity_of_stream(std::FILE* stream, file_identity* identity) {
+  const stream_record* r = record_of(stream);
+  if (!r) return false;
+  *identity = identity_of(r->opened);
+  return true;
+}
+
+bool still_same_file(const char* dos_path, const file_identity& identity) {
+  std::string host;
+  if (!dos_path || map_dos_path(dos_path, &host, last_component::exact) != 0) return false;
+  file_status st;
+  if (fs_recheck_stat(host.c_str(), &st) != 0 || st.kind != file_kind::regular) return false;
+  const file_identity now = identity_of(st);
+  return now.device == identity.device && now.inode == identity.inode && now.size == identity.size &&
+         now.modified_ns == identity.modified_ns;
+}
+
+}  // namespace tov::machine
