@@ -1,4 +1,5 @@
 // Whole-file rewrites: the old file replaced only when the new one is complete, no leftovers.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,25 @@ TEST(FileLayerExit, LeftoverTemporaryIsRemovedAtExit) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);
+}
+
+// A save sweeps the temporary file a killed run of TOV left beside the data
+// file (its process is gone) and leaves those of running processes alone.
+TEST_F(FileLayerTest, ReplacementSweepsTheTemporaryOfAKilledRun) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string killed = ".tov-" + std::to_string(gone) + "-1.tmp";
+  const std::string running = ".tov-1-1.tmp";  // process 1 always exists
+  write_file(killed, "half a save");
+  write_file(running, "another run's save");
+  write_file("TOV_CNF.dat", "0000");
+  std::FILE* f = open_rewrite("TOV_CNF.dat");
+  ASSERT_NE(f, nullptr);
+  std::fputs("0010", f);
+  EXPECT_EQ(finish_rewrite(f), 0);
+  EXPECT_EQ(listing(), running + " TOV_CNF.dat ");
 }
 
 }  // namespace

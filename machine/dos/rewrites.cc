@@ -1,13 +1,13 @@
 // Rewriting a data file whole: the new text goes to a temporary file created
-// exclusively beside it, which is synced and renamed over the old file only
-// when complete; a temporary file left by a failure or an interruption is
-// removed on the way out. The rewrite keeps what the user set: a symbolic
+// exclusively beside it (the one kind of temporary file, named after its run
+// so that one a killed run left is swept), which is synced and renamed over
+// the old file only when complete; a temporary file left by a failure or an
+// interruption is removed on the way out. The rewrite keeps what the user set: a symbolic
 // link stays and the file it names is rewritten, the file's permission bits
 // stay, and a read-only file is not replaced. Where the directory takes no
 // new file but the file itself may be written, it is rewritten in place.
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "machine/dos/dos_paths.h"
@@ -42,38 +42,6 @@ bool follow_links(std::string host_path, std::string* file) {
   return false;
 }
 
-// A temporary file created exclusively in dir, with the permission bits of
-// the file it replaces (mode), or those a new file gets (no_mode). Its path
-// goes to temp. nullptr with errno set when none can be made.
-constexpr int no_mode = -1;
-
-std::FILE* create_temporary(const std::string& dir, int mode, std::string* temp) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[40];
-    const unsigned tag = (static_cast<unsigned>(process_id()) * 2654435761u) ^
-                         static_cast<unsigned>(std::time(nullptr)) ^ (++counter * 40503u);
-    std::snprintf(name, sizeof name, ".tov-%08x.tmp", tag);
-    *temp = dir + "/" + name;
-    std::FILE* stream = open_stream(*temp, open_kind::write_new, true, true);
-    if (!stream) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    // Before any byte is written, so the new text is never more open to
-    // others than the old.
-    if (mode != no_mode && fs_chmod(temp->c_str(), mode) != 0) {
-      const int err = errno;
-      std::fclose(stream);
-      fs_unlink(temp->c_str());
-      errno = err;
-      return nullptr;
-    }
-    return stream;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::FILE* open_rewrite(const char* dos_path) {
@@ -96,9 +64,7 @@ std::FILE* open_rewrite(const char* dos_path) {
     errno = EACCES;
     return nullptr;
   }
-  std::string temp;
-  std::FILE* stream =
-      create_temporary(parent_directory(target), exists ? static_cast<int>(st.permissions) : no_mode, &temp);
+  std::FILE* stream = open_temporary_file(target, true);
   if (!stream) {
     // The directory takes no new file: the file itself, when it may be
     // written, is written over from its start.
@@ -109,14 +75,18 @@ std::FILE* open_rewrite(const char* dos_path) {
     return stream;
   }
   stream_record* r = record_of(stream);
-  if (!store_path(r->target_path, target)) {
+  // The old file's permission bits before any byte is written, so the new
+  // text is never more open to others than the old.
+  if (exists && fs_chmod(r->host_path, static_cast<int>(st.permissions)) != 0) {
+    const int err = errno;
+    const std::string temp = r->host_path;
     std::fclose(stream);
     fs_unlink(temp.c_str());
-    errno = ENAMETOOLONG;
+    forget_temporary(temp.c_str());
+    errno = err;
     return nullptr;
   }
   r->replacement = true;
-  remember_temporary(r->host_path);
   return stream;
 }
 
