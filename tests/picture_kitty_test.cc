@@ -1,8 +1,12 @@
-// The kitty picture method: the image sent once, placed under the text, shown again unsent.
+// The kitty picture method: only the picture's own area sent, compressed,
+// at the terminal's cell size; placed under the text where it stands, also
+// on a 24-row terminal; shown again unsent; freed at the end.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/present/picture_methods.h"
 #include "machine/present/presenter.h"
@@ -37,47 +41,74 @@ std::string base64_decode(const std::string& text) {
   return out;
 }
 
-// The APC strings of a frame that start with a kitty command prefix.
-int count_of(const std::string& bytes, const std::string& needle) {
-  int n = 0;
-  for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) ++n;
-  return n;
+// A transmitted image as the terminal receives it.
+struct sent_image {
+  std::string control;  // the first chunk's keys
+  int width = 0, height = 0;
+  std::string rgb;      // the inflated pixels
+  std::string placement;  // the placement command after it, if any
+  uint32_t pixel(int x, int y) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(&rgb[(static_cast<size_t>(y) * width + x) * 3]);
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  }
+};
+
+// The value of key in a command's keys ("a=t,s=640,..."); -1 when absent.
+int key_value(const std::string& keys, const std::string& key) {
+  const std::string k = "," + keys.substr(0, keys.find(';')) + ",";
+  const size_t at = k.find("," + key + "=");
+  if (at == std::string::npos) return -1;
+  return std::atoi(k.c_str() + at + key.size() + 2);
 }
 
-TEST_F(PictureLayer, KittyTransmitsOncePlacesUnderTheTextAndShowsAgainWithoutSending) {
+// Reads the transmission at the start of images (the APC strings of a
+// frame, without ESC _): its chunks joined, decoded and inflated.
+sent_image read_transmission(const std::vector<std::string>& images) {
+  sent_image image;
+  if (images.empty() || images[0].rfind("Ga=t,", 0) != 0) return image;
+  image.control = images[0].substr(1, images[0].find(';') - 1);
+  image.width = key_value(image.control, "s");
+  image.height = key_value(image.control, "v");
+  std::string packed;
+  size_t k = 0;
+  for (; k < images.size(); ++k) {
+    const std::string& chunk = images[k];
+    packed += base64_decode(chunk.substr(chunk.find(';') + 1));
+    if (chunk.find("m=0") != std::string::npos && chunk.find("m=0") < chunk.find(';')) break;
+  }
+  if (k + 1 < images.size()) image.placement = images[k + 1];
+  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3 + 1);
+  uLongf size = image.rgb.size();
+  if (uncompress(reinterpret_cast<Bytef*>(image.rgb.data()), &size,
+                 reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK)
+    image.rgb.clear();
+  else
+    image.rgb.resize(size);
+  return image;
+}
+
+constexpr uint32_t blue = 0x0000FF, red = 0xFF0000;
+
+TEST_F(PictureLayer, KittySendsOncePlacesUnderTheTextAndShowsAgainWithoutSending) {
   m::use_picture_layer(m::kitty_picture);
   paint_halves();
   print("\x1b[5;11HT");
   std::string first = draw();
-  // The image is transmitted and placed at the top left, under the text.
-  ASSERT_EQ(term.images.size() >= 2, true) << first;
-  const std::string& begin = term.images[0];
-  SCOPED_TRACE(begin);
-  EXPECT_EQ(begin.rfind("Ga=T,", 0), 0u);
-  EXPECT_NE(begin.find(",i=9801,"), std::string::npos);
-  EXPECT_NE(begin.find(",p=1,"), std::string::npos);
-  EXPECT_NE(begin.find(",z=-1,"), std::string::npos);
-  EXPECT_NE(begin.find(",c=80,r=25,"), std::string::npos);
-  EXPECT_NE(begin.find(",q=2"), std::string::npos);  // no answers into the keyboard
-  EXPECT_LT(first.find("\x1b[1;1H"), first.find("\x1b_Ga=T"));
-  // The payload is the picture: blue on the left, full red on the right.
-  std::string pixels;  // each chunk is base64 of its own
-  for (size_t k = 1; k < term.images.size(); ++k)
-    if (term.images[k].rfind("Gm=1;", 0) == 0) pixels += base64_decode(term.images[k].substr(5));
-  ASSERT_EQ(pixels.size(), 640u * 400u * 4u);
-  auto pixel = [&](int x, int y) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(&pixels[(y * 640 + x) * 4]);
-    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-  };
-  EXPECT_EQ(pixel(0, 0), 0x0000FFu);
-  EXPECT_EQ(pixel(319, 399), 0x0000FFu);
-  EXPECT_EQ(pixel(320, 0), 0xFF0000u);
-  EXPECT_EQ(pixel(639, 399), 0xFF0000u);
-  // The text stands over it in its own colour; blank cells stay the
-  // terminal's background, through which the picture shows.
+  // The whole screen's picture at 8 x 16 cells: 640 x 400 RGB, compressed,
+  // kept by the terminal under its id, answers off.
+  sent_image image = read_transmission(term.images);
+  ASSERT_EQ(image.rgb.size(), 640u * 400u * 3u) << image.control;
+  EXPECT_EQ(image.control.rfind("a=t,f=24,o=z,s=640,v=400,i=9801,q=2,m=", 0), 0u) << image.control;
+  EXPECT_EQ(image.pixel(0, 0), blue);
+  EXPECT_EQ(image.pixel(319, 399), blue);
+  EXPECT_EQ(image.pixel(320, 0), red);
+  EXPECT_EQ(image.pixel(639, 399), red);
+  // Placed at the top left under the text (z = -1), the cursor left alone.
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,x=0,y=0,w=640,h=400,X=0,Y=0,z=-1,C=1,q=2");
+  EXPECT_NE(first.find("\x1b[1;1H\x1b_Ga=p,"), std::string::npos);
+  // The text stands over it in its own colour on black.
   EXPECT_EQ(term.cells[4][10].glyph, "T");
-  EXPECT_EQ(term.cells[4][10].background, m::colour_default);
-  EXPECT_EQ(term.cells[0][0].background, m::colour_default);
+  EXPECT_EQ(term.cells[4][10].background, m::colour_black);
 
   // Text alone changing sends no image.
   print("\x1b[5;12HU");
@@ -96,10 +127,57 @@ TEST_F(PictureLayer, KittyTransmitsOncePlacesUnderTheTextAndShowsAgainWithoutSen
   run([] { show_graphics(); });
   std::string shown = draw();
   ASSERT_EQ(term.images.size(), 1u) << shown;
-  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,c=80,r=25,z=-1,C=1,q=2");
-  EXPECT_LT(shown.find("\x1b[1;1H"), shown.find("\x1b_Ga=p"));
-  EXPECT_EQ(count_of(shown, "m=1"), 0);
+  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,x=0,y=0,w=640,h=400,X=0,Y=0,z=-1,C=1,q=2");
   EXPECT_EQ(frame(), "");
+
+  // The last frame frees the image, placement and data.
+  std::string last = m::presenter_final_frame();
+  term.feed(last);
+  ASSERT_EQ(term.images.size(), 1u) << last;
+  EXPECT_EQ(term.images[0], "Ga=d,d=I,i=9801,q=2");
+}
+
+// A picture with a black border: only its own area goes, scaled by nearest
+// pixel to the cell size the terminal reported (10 x 20: 800 x 500 for the
+// screen), and placed at its cell and pixel offset.
+TEST_F(PictureLayer, KittySendsOnlyThePicturesAreaAtTheReportedCellSize) {
+  m::use_picture_layer(m::kitty_picture);
+  m::presenter_set_cell_pixels(10, 20);
+  fill(80, 319, 40, 359, 1);
+  fill(320, 559, 40, 359, 10);
+  set_palette(10, 0x0F0);
+  draw();
+  sent_image image = read_transmission(term.images);
+  // x 80..559 and y 40..359 of 640 x 400 are x 100..699 and y 50..449 of
+  // 800 x 500.
+  ASSERT_EQ(image.rgb.size(), 600u * 400u * 3u) << image.control;
+  EXPECT_EQ(image.width, 600);
+  EXPECT_EQ(image.height, 400);
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,x=0,y=0,w=600,h=400,X=0,Y=10,z=-1,C=1,q=2");
+  // Every pixel is one of the picture's two colours; the edge between them
+  // lies where the scaled pixels' centres cross x = 320 of the picture
+  // (x 400 of 800, 300 of the area).
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x)
+      ASSERT_EQ(image.pixel(x, y), x < 300 ? blue : red) << x << "," << y;
+}
+
+// On a 24-row terminal with the cursor on row 25 the rows 2 to 25 show: the
+// placement starts one cell row into the image.
+TEST_F(PictureLayer, KittyPlacesTheRowsTheTerminalShows) {
+  m::use_picture_layer(m::kitty_picture);
+  m::presenter_resize(80, 24);
+  paint_halves();
+  print("\x1b[25;1H");
+  std::string bytes = draw();
+  sent_image image = read_transmission(term.images);
+  EXPECT_EQ(image.height, 400);
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,x=0,y=16,w=640,h=384,X=0,Y=0,z=-1,C=1,q=2");
+  // Back on rows 1 to 24: placed again, not sent again.
+  print("\x1b[1;1H");
+  bytes = draw();
+  ASSERT_EQ(term.images.size(), 1u) << bytes.substr(0, 200);
+  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,x=0,y=0,w=640,h=384,X=0,Y=0,z=-1,C=1,q=2");
 }
 
 TEST_F(PictureLayer, KittySendsANewPictureAnew) {
@@ -109,8 +187,26 @@ TEST_F(PictureLayer, KittySendsANewPictureAnew) {
   fill(0, 639, 0, 199, 8);  // the top half grey: a new picture while shown
   std::string next = draw();
   ASSERT_FALSE(term.images.empty()) << next;
-  EXPECT_EQ(term.images[0].rfind("Ga=T,", 0), 0u);
-  EXPECT_GT(count_of(next, "\x1b_Gm=1;"), 0);
+  EXPECT_EQ(term.images[0].rfind("Ga=t,", 0), 0u);
+  sent_image image = read_transmission(term.images);
+  ASSERT_EQ(image.rgb.size(), 640u * 400u * 3u);
+  EXPECT_EQ(image.pixel(0, 0), 0x777777u);
+  EXPECT_EQ(image.pixel(0, 399), blue);
+}
+
+// A picture of noise in all 16 colours: many chunks, each pixel the
+// picture's own colour.
+TEST_F(PictureLayer, KittySendsABusyPictureInChunksPixelForPixel) {
+  m::use_picture_layer(m::kitty_picture);
+  paint_noise();
+  draw();
+  ASSERT_GT(term.images.size(), 3u);
+  for (size_t k = 1; k + 1 < term.images.size(); ++k)
+    ASSERT_EQ(term.images[k].rfind("Gm=", 0), 0u) << k;
+  sent_image image = read_transmission(term.images);
+  ASSERT_EQ(image.rgb.size(), 640u * 400u * 3u);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(image.pixel(x, y), shown_colour(x, y)) << x << "," << y;
 }
 
 TEST_F(PictureLayer, KittyPictureChangedByTheHiddenPaletteEntryIsSentAgain) {
@@ -124,7 +220,7 @@ TEST_F(PictureLayer, KittyPictureChangedByTheHiddenPaletteEntryIsSentAgain) {
   run([] { show_graphics(); });
   std::string shown = draw();
   ASSERT_FALSE(term.images.empty()) << shown;
-  EXPECT_EQ(term.images[0].rfind("Ga=T,", 0), 0u);  // the picture as it now looks
+  EXPECT_EQ(term.images[0].rfind("Ga=t,", 0), 0u);  // the picture as it now looks
 }
 
 TEST_F(PictureLayer, KittyPlacesAgainAfterTheTerminalWasCleared) {

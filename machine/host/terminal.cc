@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <iterator>
 
@@ -16,6 +18,7 @@
 #include "machine/host/flush_hook.h"
 #include "machine/host/temporary_files.h"
 #include "machine/host/terminal_input.h"
+#include "machine/host/terminal_replies.h"
 
 namespace tov::machine {
 
@@ -209,6 +212,18 @@ bool terminal_size(int* columns, int* rows) {
   *columns = ws.ws_col;
   *rows = ws.ws_row;
   return true;
+}
+
+void terminal_ask_for_size() {
+  // How long a terminal that honours the request has to resize.
+  constexpr int resize_wait_ms = 100, step_ms = 10;
+  if (!write_whole(1, size_request)) return;
+  for (int waited = 0; waited < resize_wait_ms; waited += step_ms) {
+    int columns = 0, rows = 0;
+    if (terminal_size(&columns, &rows) && columns >= 80 && rows >= 25) return;
+    const timespec step{0, step_ms * 1000000L};
+    nanosleep(&step, nullptr);
+  }
 }
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }

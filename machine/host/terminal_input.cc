@@ -20,6 +20,7 @@
 #include "machine/host/fd_write.h"
 #include "machine/host/flush_hook.h"
 #include "machine/host/key_decoder.h"
+#include "machine/host/terminal_replies.h"
 #include "machine/pc98/key_queue.h"
 
 namespace tov::machine {
@@ -30,7 +31,8 @@ namespace {
 // start; after that a lone ESC is the ESC key.
 constexpr int escape_wait_ms = 40;
 
-// How long the terminal has to answer the keyboard protocol query.
+// How long the terminal has to answer the start-up queries, counted from
+// when they were written.
 constexpr int query_wait_ms = 200;
 
 // Flags pushed for the kitty keyboard protocol: 1 disambiguate, 8 every key
@@ -38,7 +40,6 @@ constexpr int query_wait_ms = 200;
 // every layout).
 constexpr std::string_view protocol_push = "\x1b[>25u";
 constexpr std::string_view protocol_pop = "\x1b[<u";
-constexpr std::string_view protocol_query = "\x1b[?u\x1b[c";  // then DA1, which every terminal answers
 constexpr std::string_view keypad_application = "\x1b=";
 constexpr std::string_view keypad_numeric = "\x1b>";
 
@@ -55,6 +56,9 @@ struct keyboard_state {
   int reply_fd = -1;          // where terminal queries are written, -1 none
   bool protocol_checked = false;    // the terminal was asked once
   bool protocol_available = false;  // it answered the protocol query
+  bool answers_pending = false;     // the queries went out, their answers are not read yet
+  long long asked_ms = 0;           // when the queries went out
+  terminal_replies replies;         // what the terminal answered
 };
 
 keyboard_state keyboard;
@@ -172,36 +176,27 @@ void drop_read_ahead() {
   std::exit(1);
 }
 
-// Removes the terminal's answers to the protocol query from pending (a
-// reply that is still cut is left); notes which answers were seen. Typed
-// keys stay where they are.
-void take_query_replies(bool* protocol_reply, bool* attributes_reply) {
-  size_t at = 0;
-  while ((at = keyboard.pending.find("\x1b[?", at)) != std::string::npos) {
-    size_t end = at + 3;
-    while (end < keyboard.pending.size() &&
-           ((keyboard.pending[end] >= '0' && keyboard.pending[end] <= '9') ||
-            keyboard.pending[end] == ';'))
-      ++end;
-    if (end == keyboard.pending.size()) return;  // cut: the rest is still coming
-    char final = keyboard.pending[end];
-    if (final == 'u' && !*attributes_reply) *protocol_reply = true;
-    if (final == 'c') *attributes_reply = true;
-    if (final == 'u' || final == 'c') keyboard.pending.erase(at, end + 1 - at);
-    else at = end;
-  }
+// Writes the start-up queries (terminal_replies.h) in one write; their
+// answers are read at the first flush point or key read, so the terminal's
+// round trip runs while the program goes on starting.
+void ask_terminal(const terminal_queries_wanted& wanted) {
+  keyboard.protocol_checked = true;
+  const std::string queries = terminal_queries(wanted.graphics_query, wanted.size_request);
+  if (!write_whole(keyboard.reply_fd, queries)) return;
+  keyboard.answers_pending = true;
+  keyboard.asked_ms = now_ms();
 }
 
-// Asks the terminal whether it has the kitty keyboard protocol: the protocol
-// query, then the device attributes query; the protocol is there when its
-// answer comes before the attributes answer. Waits a bounded time.
-void check_protocol() {
-  keyboard.protocol_checked = true;
-  if (!write_whole(keyboard.reply_fd, protocol_query)) return;
-  bool protocol_reply = false;
-  bool attributes_reply = false;
-  const long long deadline = now_ms() + query_wait_ms;
-  while (!attributes_reply && !keyboard.input_ended) {
+// Reads the terminal's answers until the device attributes reply, which
+// every terminal sends and sends last, for at most query_wait_ms after the
+// queries went out; answers are taken out of the input, typed keys stay.
+// Then the keyboard protocol is pushed where the terminal has it.
+void take_answers() {
+  if (!keyboard.answers_pending) return;
+  keyboard.answers_pending = false;
+  bool fenced = take_terminal_replies(&keyboard.pending, &keyboard.replies);
+  const long long deadline = keyboard.asked_ms + query_wait_ms;
+  while (!fenced && !keyboard.input_ended) {
     long long left = deadline - now_ms();
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -213,9 +208,11 @@ void check_protocol() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     keyboard.pending.append(buffer, static_cast<size_t>(n));
-    take_query_replies(&protocol_reply, &attributes_reply);
+    fenced = take_terminal_replies(&keyboard.pending, &keyboard.replies);
   }
-  keyboard.protocol_available = protocol_reply;
+  keyboard.protocol_available = keyboard.replies.keyboard_protocol;
+  if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
+    protocol_pushed = 1;
 }
 
 // Reads the next key into the queue from standard input or the test script;
@@ -246,7 +243,7 @@ void fill_key_queue() {
 
 }  // namespace
 
-void keyboard_start(bool terminal) {
+void keyboard_start(bool terminal, const terminal_queries_wanted& wanted) {
   keyboard.source = input_source::descriptor;
   keyboard.input_ended = false;
   set_key_source(fill_key_queue);
@@ -256,9 +253,15 @@ void keyboard_start(bool terminal) {
   keyboard.reply_fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
   stop_fd = keyboard.reply_fd;
   if (write_whole(keyboard.reply_fd, keypad_application)) keypad_set = 1;
-  if (!keyboard.protocol_checked) check_protocol();
+  if (!keyboard.protocol_checked) ask_terminal(wanted);
+  if (keyboard.answers_pending) return;  // pushed once the answers are in
   if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
     protocol_pushed = 1;
+}
+
+const terminal_replies& keyboard_take_answers() {
+  take_answers();
+  return keyboard.replies;
 }
 
 void keyboard_stop() {

@@ -1,4 +1,5 @@
-// Which picture method the terminal gets, from the environment.
+// Which picture method the terminal gets, from the environment and the
+// terminal's answers.
 #include "machine/present/method_detection.h"
 
 #include "machine/present/picture_methods.h"
@@ -40,16 +41,24 @@ const picture_method* forced(const char* value) {
 
 }  // namespace
 
-const picture_method& choose_picture_method(const char* const* environment) {
+const picture_method& choose_picture_method(const char* const* environment,
+                                            const terminal_replies& replies) {
   if (const picture_method* m = forced(lookup(environment, picture_variable))) return *m;
   const char* tmux = lookup(environment, "TMUX");
   if (tmux && *tmux) return symbol_picture;
+  if (replies.kitty_graphics) return kitty_picture;
+  if (replies.sixel) return sixel_picture;
+  // A terminal that answers as a VT220 or later (xterm, kitty, VTE, konsole
+  // and their kin) draws true colour even where TERM does not say so.
+  if (replies.terminal_class >= 62) return symbol_picture;
   ChafaTermInfo* info =
       chafa_term_db_detect(chafa_term_db_get_default(), const_cast<gchar**>(environment));
+  // The environment's word on pictures stands only where the terminal did
+  // not answer: one that answered has said which protocols it has.
   const picture_method* m = &no_picture;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+  if (!replies.answered && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
     m = &kitty_picture;
-  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+  else if (!replies.answered && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
     m = &sixel_picture;
   else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
     m = &symbol_picture;
@@ -57,6 +66,8 @@ const picture_method& choose_picture_method(const char* const* environment) {
   return *m;
 }
 
-void choose_picture_layer() { use_picture_layer(choose_picture_method(environ)); }
+void choose_picture_layer(const terminal_replies& replies) {
+  use_picture_layer(choose_picture_method(environ, replies));
+}
 
 }  // namespace tov::machine
