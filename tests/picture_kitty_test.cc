@@ -1,5 +1,5 @@
-// The kitty picture method: only the picture's own area sent, compressed,
-// at the terminal's cell size; placed under the text where it stands, also
+// The kitty picture method: only the picture's own area sent, as a PNG of its
+// colours, at the terminal's cell size; placed under the text where it stands, also
 // on a 24-row terminal; shown again unsent; freed at the end.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -44,13 +44,11 @@ std::string base64_decode(const std::string& text) {
 // A transmitted image as the terminal receives it.
 struct sent_image {
   std::string control;  // the first chunk's keys
-  int width = 0, height = 0;
-  std::string rgb;      // the inflated pixels
+  int width = 0, height = 0;  // as the keys give them
+  int png_width = 0, png_height = 0, bit_depth = 0, colour_type = 0;  // as the PNG says
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, read through the PNG's palette
   std::string placement;  // the placement command after it, if any
-  uint32_t pixel(int x, int y) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(&rgb[(static_cast<size_t>(y) * width + x) * 3]);
-    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-  }
+  uint32_t pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * png_width + x]; }
 };
 
 // The value of key in a command's keys ("a=t,s=640,..."); -1 when absent.
@@ -61,29 +59,76 @@ int key_value(const std::string& keys, const std::string& key) {
   return std::atoi(k.c_str() + at + key.size() + 2);
 }
 
+// A big-endian 32-bit number in bytes at at.
+uint32_t u32(const std::string& bytes, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+// Reads a PNG of 4-bit palette pixels with unfiltered rows (what the kitty
+// method sends; other PNGs leave pixels empty): its chunks, CRCs checked.
+void read_png(const std::string& png, sent_image* image) {
+  if (png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return;
+  std::string idat;
+  std::vector<uint32_t> palette;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = u32(png, at);
+    const std::string type = png.substr(at + 4, 4);
+    const std::string data = png.substr(at + 8, length);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), length + 4);
+    if (crc != u32(png, at + 8 + length)) return;
+    if (type == "IHDR") {
+      image->png_width = static_cast<int>(u32(data, 0));
+      image->png_height = static_cast<int>(u32(data, 4));
+      image->bit_depth = static_cast<unsigned char>(data[8]);
+      image->colour_type = static_cast<unsigned char>(data[9]);
+    } else if (type == "PLTE") {
+      for (size_t i = 0; i + 2 < data.size(); i += 3)
+        palette.push_back(static_cast<uint32_t>(static_cast<unsigned char>(data[i]) << 16 |
+                                                static_cast<unsigned char>(data[i + 1]) << 8 |
+                                                static_cast<unsigned char>(data[i + 2])));
+    } else if (type == "IDAT") {
+      idat += data;
+    }
+    at += 12 + length;
+  }
+  if (image->bit_depth != 4 || image->colour_type != 3) return;
+  const size_t row_bytes = 1 + (static_cast<size_t>(image->png_width) + 1) / 2;
+  std::string rows(row_bytes * image->png_height, '\0');
+  uLongf size = rows.size();
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                 reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK ||
+      size != rows.size())
+    return;
+  for (int y = 0; y < image->png_height; ++y) {
+    if (rows[row_bytes * y] != 0) return;  // filter none
+    for (int x = 0; x < image->png_width; ++x) {
+      const auto byte = static_cast<unsigned char>(rows[row_bytes * y + 1 + x / 2]);
+      const unsigned n = x % 2 ? byte & 15 : byte >> 4;
+      if (n >= palette.size()) return;
+      image->pixels.push_back(palette[n]);
+    }
+  }
+}
+
 // Reads the transmission at the start of images (the APC strings of a
-// frame, without ESC _): its chunks joined, decoded and inflated.
+// frame, without ESC _): its chunks joined, decoded and read as a PNG.
 sent_image read_transmission(const std::vector<std::string>& images) {
   sent_image image;
   if (images.empty() || images[0].rfind("Ga=t,", 0) != 0) return image;
   image.control = images[0].substr(1, images[0].find(';') - 1);
   image.width = key_value(image.control, "s");
   image.height = key_value(image.control, "v");
-  std::string packed;
+  std::string png;
   size_t k = 0;
   for (; k < images.size(); ++k) {
     const std::string& chunk = images[k];
-    packed += base64_decode(chunk.substr(chunk.find(';') + 1));
+    png += base64_decode(chunk.substr(chunk.find(';') + 1));
     if (chunk.find("m=0") != std::string::npos && chunk.find("m=0") < chunk.find(';')) break;
   }
   if (k + 1 < images.size()) image.placement = images[k + 1];
-  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3 + 1);
-  uLongf size = image.rgb.size();
-  if (uncompress(reinterpret_cast<Bytef*>(image.rgb.data()), &size,
-                 reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK)
-    image.rgb.clear();
-  else
-    image.rgb.resize(size);
+  read_png(png, &image);
+  if (image.png_width != image.width || image.png_height != image.height) image.pixels.clear();
   return image;
 }
 
@@ -94,17 +139,17 @@ TEST_F(PictureLayer, KittySendsOncePlacesUnderTheTextAndShowsAgainWithoutSending
   paint_halves();
   print("\x1b[5;11HT");
   std::string first = draw();
-  // The whole screen's picture at 8 x 16 cells: 640 x 400 RGB, compressed,
-  // kept by the terminal under its id, answers off.
+  // The whole screen's picture at 8 x 16 cells: a 640 x 400 PNG of its
+  // colours, kept by the terminal under its id, answers off.
   sent_image image = read_transmission(term.images);
-  ASSERT_EQ(image.rgb.size(), 640u * 400u * 3u) << image.control;
-  EXPECT_EQ(image.control.rfind("a=t,f=24,o=z,s=640,v=400,i=9801,q=2,m=", 0), 0u) << image.control;
+  ASSERT_EQ(image.pixels.size(), 640u * 400u) << image.control;
+  EXPECT_EQ(image.control.rfind("a=t,f=100,s=640,v=400,i=9801,q=2,m=", 0), 0u) << image.control;
   EXPECT_EQ(image.pixel(0, 0), blue);
   EXPECT_EQ(image.pixel(319, 399), blue);
   EXPECT_EQ(image.pixel(320, 0), red);
   EXPECT_EQ(image.pixel(639, 399), red);
   // Placed at the top left under the text (z = -1), the cursor left alone.
-  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,x=0,y=0,w=640,h=400,X=0,Y=0,z=-1,C=1,q=2");
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,z=-1,C=1,q=2");
   EXPECT_NE(first.find("\x1b[1;1H\x1b_Ga=p,"), std::string::npos);
   // The text stands over it in its own colour on black.
   EXPECT_EQ(term.cells[4][10].glyph, "T");
@@ -127,7 +172,7 @@ TEST_F(PictureLayer, KittySendsOncePlacesUnderTheTextAndShowsAgainWithoutSending
   run([] { show_graphics(); });
   std::string shown = draw();
   ASSERT_EQ(term.images.size(), 1u) << shown;
-  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,x=0,y=0,w=640,h=400,X=0,Y=0,z=-1,C=1,q=2");
+  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,z=-1,C=1,q=2");
   EXPECT_EQ(frame(), "");
 
   // The last frame frees the image, placement and data.
@@ -150,10 +195,10 @@ TEST_F(PictureLayer, KittySendsOnlyThePicturesAreaAtTheReportedCellSize) {
   sent_image image = read_transmission(term.images);
   // x 80..559 and y 40..359 of 640 x 400 are x 100..699 and y 50..449 of
   // 800 x 500.
-  ASSERT_EQ(image.rgb.size(), 600u * 400u * 3u) << image.control;
+  ASSERT_EQ(image.pixels.size(), 600u * 400u) << image.control;
   EXPECT_EQ(image.width, 600);
   EXPECT_EQ(image.height, 400);
-  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,x=0,y=0,w=600,h=400,X=0,Y=10,z=-1,C=1,q=2");
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,Y=10,z=-1,C=1,q=2");
   // Every pixel is one of the picture's two colours; the edge between them
   // lies where the scaled pixels' centres cross x = 320 of the picture
   // (x 400 of 800, 300 of the area).
@@ -172,12 +217,12 @@ TEST_F(PictureLayer, KittyPlacesTheRowsTheTerminalShows) {
   std::string bytes = draw();
   sent_image image = read_transmission(term.images);
   EXPECT_EQ(image.height, 400);
-  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,x=0,y=16,w=640,h=384,X=0,Y=0,z=-1,C=1,q=2");
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,y=16,h=384,z=-1,C=1,q=2");
   // Back on rows 1 to 24: placed again, not sent again.
   print("\x1b[1;1H");
   bytes = draw();
   ASSERT_EQ(term.images.size(), 1u) << bytes.substr(0, 200);
-  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,x=0,y=0,w=640,h=384,X=0,Y=0,z=-1,C=1,q=2");
+  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,y=0,h=384,z=-1,C=1,q=2");
 }
 
 TEST_F(PictureLayer, KittySendsANewPictureAnew) {
@@ -189,7 +234,7 @@ TEST_F(PictureLayer, KittySendsANewPictureAnew) {
   ASSERT_FALSE(term.images.empty()) << next;
   EXPECT_EQ(term.images[0].rfind("Ga=t,", 0), 0u);
   sent_image image = read_transmission(term.images);
-  ASSERT_EQ(image.rgb.size(), 640u * 400u * 3u);
+  ASSERT_EQ(image.pixels.size(), 640u * 400u);
   EXPECT_EQ(image.pixel(0, 0), 0x777777u);
   EXPECT_EQ(image.pixel(0, 399), blue);
 }
@@ -204,7 +249,7 @@ TEST_F(PictureLayer, KittySendsABusyPictureInChunksPixelForPixel) {
   for (size_t k = 1; k + 1 < term.images.size(); ++k)
     ASSERT_EQ(term.images[k].rfind("Gm=", 0), 0u) << k;
   sent_image image = read_transmission(term.images);
-  ASSERT_EQ(image.rgb.size(), 640u * 400u * 3u);
+  ASSERT_EQ(image.pixels.size(), 640u * 400u);
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(image.pixel(x, y), shown_colour(x, y)) << x << "," << y;
 }

@@ -1,12 +1,12 @@
 // The picture through the kitty graphics protocol: only its own area (the
 // rectangle around every pixel other than black, which the cells' black
 // backgrounds show anyway), scaled to the terminal's cell size by nearest
-// pixel so no colour but the picture's own appears, sent as zlib-compressed
-// RGB once per new picture with a fixed image id, and placed under the text
-// (z = -1) where it stands on the screen; hiding deletes the placement and
-// keeps the image, showing places it again without sending it anew.
-#include <zlib.h>
-
+// pixel so no colour but the picture's own appears, sent once per new
+// picture as a PNG of its 16 colours (deflated 4-bit pixels: a quarter of
+// what zlib makes of the same pixels as RGB) with a fixed image id, and
+// placed under the text (z = -1) where it stands on the screen; hiding
+// deletes the placement and keeps the image, showing places it again
+// without sending it anew.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "machine/pc98/display_state.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
+#include "machine/present/png_writer.h"
 
 namespace tov::machine {
 
@@ -22,10 +23,6 @@ namespace {
 // The image and placement ids of the graphics layer.
 constexpr unsigned image_id = 9801;
 constexpr unsigned placement_id = 1;
-
-// zlib's level for the pixels: nearly its smallest output for the dithered
-// pictures of 16 colours, in a few milliseconds.
-constexpr int zlib_level = 6;
 
 // Base64 characters of one chunk of the transmission (the protocol's limit).
 constexpr size_t chunk_bytes = 4096;
@@ -63,7 +60,8 @@ void append_base64(const unsigned char* data, size_t size, std::string* out) {
 }
 
 // Appends the transmission of the picture's area, scaled to the view's
-// cells, as compressed RGB in chunks; the terminal keeps it under image_id.
+// cells, as a PNG of its 16 colours in chunks; the terminal keeps it under
+// image_id.
 void transmit(const shown_picture& picture, const frame_view& view, std::string* out) {
   const int width = text_columns * view.cell_width;
   const int height = text_lines * view.cell_height;
@@ -78,32 +76,26 @@ void transmit(const shown_picture& picture, const frame_view& view, std::string*
   const int w = image.x1 - image.x0, h = image.y1 - image.y0;
   std::vector<int> source_x(static_cast<size_t>(w));
   for (int x = 0; x < w; ++x) source_x[x] = scaled_source(image.x0 + x, width, picture_width);
-  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-  unsigned char* p = rgb.data();
+  std::vector<uint8_t> colours(static_cast<size_t>(w) * h);
+  uint8_t* c = colours.data();
   for (int y = 0; y < h; ++y) {
     const uint8_t* row =
         picture.colours + scaled_source(image.y0 + y, height, picture_height) * picture_width;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t colour = picture.palette[row[source_x[x]]];
-      *p++ = static_cast<unsigned char>(colour >> 16);
-      *p++ = static_cast<unsigned char>(colour >> 8);
-      *p++ = static_cast<unsigned char>(colour);
-    }
+    for (int x = 0; x < w; ++x) *c++ = row[source_x[x]];
   }
-  uLongf packed_size = compressBound(rgb.size());
-  std::vector<unsigned char> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rgb.data(), rgb.size(), zlib_level) != Z_OK) {
+  std::string png;
+  if (!write_indexed_png(colours.data(), w, h, picture.palette, &png)) {
     std::fprintf(stderr, "tov: the picture could not be compressed for the terminal\n");
     image.serial = 0;
     return;
   }
   std::string data;
-  append_base64(packed.data(), packed_size, &data);
+  append_base64(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &data);
   for (size_t at = 0; at < data.size(); at += chunk_bytes) {
     const bool more = at + chunk_bytes < data.size();
     char control[96];
     if (at == 0)
-      std::snprintf(control, sizeof control, "\x1b_Ga=t,f=24,o=z,s=%d,v=%d,i=%u,q=2,m=%d;", w, h,
+      std::snprintf(control, sizeof control, "\x1b_Ga=t,f=100,s=%d,v=%d,i=%u,q=2,m=%d;", w, h,
                     image_id, more ? 1 : 0);
     else
       std::snprintf(control, sizeof control, "\x1b_Gm=%d;", more ? 1 : 0);
@@ -130,12 +122,19 @@ bool place(const frame_view& view, std::string* out) {
   const int y0 = image.y0 > top ? image.y0 : top;
   const int y1 = image.y1 < bottom ? image.y1 : bottom;
   if (y1 <= y0) return false;
+  // Keys only where they differ from the protocol's defaults: the part of
+  // the image cut to the rows shown, the pixel offset in the first cell.
   char seq[192];
-  std::snprintf(seq, sizeof seq,
-                "\x1b[%d;%dH\x1b_Ga=p,i=%u,p=%u,x=0,y=%d,w=%d,h=%d,X=%d,Y=%d,z=-1,C=1,q=2\x1b\\",
-                (y0 - top) / view.cell_height + 1, image.x0 / view.cell_width + 1, image_id,
-                placement_id, y0 - image.y0, image.x1 - image.x0, y1 - y0,
-                image.x0 % view.cell_width, (y0 - top) % view.cell_height);
+  int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH\x1b_Ga=p,i=%u,p=%u",
+                        (y0 - top) / view.cell_height + 1, image.x0 / view.cell_width + 1,
+                        image_id, placement_id);
+  if (y0 != image.y0 || y1 != image.y1)
+    n += std::snprintf(seq + n, sizeof seq - n, ",y=%d,h=%d", y0 - image.y0, y1 - y0);
+  if (image.x0 % view.cell_width)
+    n += std::snprintf(seq + n, sizeof seq - n, ",X=%d", image.x0 % view.cell_width);
+  if ((y0 - top) % view.cell_height)
+    n += std::snprintf(seq + n, sizeof seq - n, ",Y=%d", (y0 - top) % view.cell_height);
+  std::snprintf(seq + n, sizeof seq - n, ",z=-1,C=1,q=2\x1b\\");
   *out += seq;
   return true;
 }
