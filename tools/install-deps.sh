@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config   # the build
   googletest libgtest-dev                        # the tests
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
-  libchafa-dev libglib2.0-dev                    # pictures on the terminal
+  libchafa-dev libglib2.0-dev zlib1g-dev         # pictures on the terminal
   tmux procps                                    # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
   imagemagick chafa time                         # sample pictures and benchmarks
