@@ -44,11 +44,12 @@ struct host_values {
   bool capturing;             // a test's capture is open
   bool too_small;             // the terminal cannot hold the screen
   bool ended;                 // end_machine ran
-  bool answers_taken;         // the terminal's answers were read and used
+  bool method_chosen;         // the picture method was chosen at a flush point
+  bool answers_taken;         // the terminal's answers are all in and used
   int columns, rows;          // terminal size found at start
 };
 
-host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, 0, 0};
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, 0, 0};
 std::string captured;        // bytes printed while a capture is open
 std::string held_errors;     // standard error held back while the presenter draws
 
@@ -144,16 +145,21 @@ void take_cell_pixels(const terminal_replies& replies) {
   presenter_set_cell_pixels(width, height);
 }
 
-// Once, at the first flush point: the terminal's answers to the start-up
-// queries (read by then, so no key is taken for one), and in terminal mode
-// the picture method and cell size they give.
+// At the flush points until the terminal has answered: its answers to the
+// start-up queries (the first time waited for, so no key is taken for one),
+// and in terminal mode the picture method and cell size they give, chosen
+// again when answers that were late come in.
 void take_answers() {
   if (host.answers_taken) return;
-  host.answers_taken = true;
   const terminal_replies& replies = keyboard_take_answers();
-  if (host.mode != output_mode::terminal) return;
+  const bool first = !host.method_chosen;
+  host.method_chosen = true;
+  host.answers_taken = replies.answered;
+  if (host.mode != output_mode::terminal || (!first && !replies.answered)) return;
+  const picture_method& before = picture_layer();
   choose_picture_layer(replies);
   take_cell_pixels(replies);
+  if (!first && &picture_layer() != &before) presenter_invalidate();
 }
 
 // True inside tmux, which shows an APC string (the kitty graphics query) as

@@ -73,7 +73,8 @@ TEST(PictureChoice, EnvironmentAndAnswersDecide) {
     environment.push_back(nullptr);
     m::terminal_replies replies;
     std::string answers = c.answers;
-    EXPECT_EQ(m::take_terminal_replies(&answers, &replies), !c.answers.empty());
+    EXPECT_EQ(m::take_terminal_replies(&answers, &replies),
+              c.answers.empty() ? m::reply_scan::open : m::reply_scan::fenced);
     ::testing::internal::CaptureStderr();
     EXPECT_STREQ(m::choose_picture_method(environment.data(), replies).name, c.method);
     std::string said = ::testing::internal::GetCapturedStderr();

@@ -57,7 +57,7 @@ TEST(TerminalReplies, EachTerminalsAnswersAreReadAndTakenOut) {
     SCOPED_TRACE(c.what);
     std::string bytes = c.input;
     terminal_replies replies;
-    EXPECT_TRUE(take_terminal_replies(&bytes, &replies));
+    EXPECT_EQ(take_terminal_replies(&bytes, &replies), reply_scan::fenced);
     EXPECT_EQ(bytes, c.left);
     EXPECT_TRUE(replies.answered);
     EXPECT_EQ(replies.terminal_class, c.terminal_class);
@@ -79,9 +79,12 @@ TEST(TerminalReplies, AnAnswerCutAnywhereWaitsForItsRest) {
     SCOPED_TRACE(cut);
     std::string bytes = whole.substr(0, cut);
     terminal_replies replies;
-    EXPECT_FALSE(take_terminal_replies(&bytes, &replies));
+    const reply_scan first = take_terminal_replies(&bytes, &replies);
+    // Cut inside an answer: more is on the way; cut between them: open.
+    const bool between = cut == 1 || cut == 13 || cut == 18 || cut == 27;
+    EXPECT_EQ(first, between ? reply_scan::open : reply_scan::cut);
     bytes += whole.substr(cut);
-    EXPECT_TRUE(take_terminal_replies(&bytes, &replies));
+    EXPECT_EQ(take_terminal_replies(&bytes, &replies), reply_scan::fenced);
     EXPECT_EQ(bytes, "k");
     EXPECT_TRUE(replies.kitty_graphics);
     EXPECT_TRUE(replies.keyboard_protocol);
@@ -96,17 +99,17 @@ TEST(TerminalReplies, AnAnswerCutAnywhereWaitsForItsRest) {
 TEST(TerminalReplies, KeysAreNeverTakenForAnswers) {
   std::string bytes = "abc\x1b[1;5A\x1b_Xnot ours\x1b\\";
   terminal_replies replies;
-  EXPECT_FALSE(take_terminal_replies(&bytes, &replies));
+  EXPECT_EQ(take_terminal_replies(&bytes, &replies), reply_scan::open);
   EXPECT_EQ(bytes, "abc\x1b[1;5A\x1b_Xnot ours\x1b\\");
   EXPECT_FALSE(replies.answered);
 
   std::string long_string = "\x1b_G" + std::string(300, 'x') + "\x1b[?62;c";
-  EXPECT_TRUE(take_terminal_replies(&long_string, &replies));
+  EXPECT_EQ(take_terminal_replies(&long_string, &replies), reply_scan::fenced);
   EXPECT_EQ(long_string, "\x1b_G" + std::string(300, 'x'));
   EXPECT_FALSE(replies.kitty_graphics);
 
   std::string alt_underscore = "\x1b_Gx\x1b[?62;c";  // Alt+_, then G and x typed
-  EXPECT_TRUE(take_terminal_replies(&alt_underscore, &replies));
+  EXPECT_EQ(take_terminal_replies(&alt_underscore, &replies), reply_scan::fenced);
   EXPECT_EQ(alt_underscore, "\x1b_Gx");
   EXPECT_FALSE(replies.kitty_graphics);
 }

@@ -56,7 +56,8 @@ struct keyboard_state {
   int reply_fd = -1;          // where terminal queries are written, -1 none
   bool protocol_checked = false;    // the terminal was asked once
   bool protocol_available = false;  // it answered the protocol query
-  bool answers_pending = false;     // the queries went out, their answers are not read yet
+  bool answers_pending = false;     // the queries went out, the first wait for them is to come
+  bool fence_open = false;          // the device attributes reply is not in yet
   long long asked_ms = 0;           // when the queries went out
   terminal_replies replies;         // what the terminal answered
 };
@@ -184,19 +185,37 @@ void ask_terminal(const terminal_queries_wanted& wanted) {
   const std::string queries = terminal_queries(wanted.graphics_query, wanted.size_request);
   if (!write_whole(keyboard.reply_fd, queries)) return;
   keyboard.answers_pending = true;
+  keyboard.fence_open = true;
   keyboard.asked_ms = now_ms();
 }
 
-// Reads the terminal's answers until the device attributes reply, which
-// every terminal sends and sends last, for at most query_wait_ms after the
-// queries went out; answers are taken out of the input, typed keys stay.
-// Then the keyboard protocol is pushed where the terminal has it.
+// Takes the answers already read out of pending; when the device attributes
+// reply is among them the fence closes and the keyboard protocol is pushed
+// where the terminal has it.
+reply_scan take_read_answers() {
+  if (!keyboard.fence_open) return reply_scan::fenced;
+  const reply_scan scan = take_terminal_replies(&keyboard.pending, &keyboard.replies);
+  if (scan != reply_scan::fenced) return scan;
+  keyboard.fence_open = false;
+  keyboard.protocol_available = keyboard.replies.keyboard_protocol;
+  if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
+    protocol_pushed = 1;
+  return scan;
+}
+
+// The first time: reads the terminal's answers until the device attributes
+// reply, which every terminal sends and sends last, for at most
+// query_wait_ms after the queries went out; answers are taken out of the
+// input, typed keys stay. A terminal slower than that has its answers taken
+// as they come, before any key (read_late_answers).
 void take_answers() {
-  if (!keyboard.answers_pending) return;
+  if (!keyboard.answers_pending) {
+    take_read_answers();
+    return;
+  }
   keyboard.answers_pending = false;
-  bool fenced = take_terminal_replies(&keyboard.pending, &keyboard.replies);
   const long long deadline = keyboard.asked_ms + query_wait_ms;
-  while (!fenced && !keyboard.input_ended) {
+  while (take_read_answers() != reply_scan::fenced && !keyboard.input_ended) {
     long long left = deadline - now_ms();
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -208,11 +227,25 @@ void take_answers() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     keyboard.pending.append(buffer, static_cast<size_t>(n));
-    fenced = take_terminal_replies(&keyboard.pending, &keyboard.replies);
   }
-  keyboard.protocol_available = keyboard.replies.keyboard_protocol;
-  if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
-    protocol_pushed = 1;
+}
+
+// Before a key is read while the terminal's answers are still to come (it
+// was slower than query_wait_ms, or never answers): what arrives is read
+// and its answers taken out, until all are in or typed bytes stand alone.
+// An answer cut off is given the time an escape sequence has to end.
+void read_late_answers() {
+  if (keyboard.source != input_source::descriptor) return;
+  for (;;) {
+    const reply_scan scan = take_read_answers();
+    if (scan == reply_scan::fenced || keyboard.input_ended) return;
+    if (scan == reply_scan::open && !keyboard.pending.empty()) return;
+    if (scan == reply_scan::cut) {
+      if (wait_for_input(escape_wait_ms) == wait_result::timeout) return;
+    } else {
+      wait_for_input(-1);
+    }
+  }
 }
 
 // Reads the next key into the queue from standard input or the test script;
@@ -238,6 +271,7 @@ bool fill_queue() {
 // decoded, which is when it would be taken: the queue was empty.
 void fill_key_queue() {
   flush_hook();
+  read_late_answers();
   if (!fill_queue()) end_of_input();
 }
 

@@ -141,18 +141,18 @@ std::string terminal_queries(bool with_graphics_query, bool with_size_request) {
   return out;
 }
 
-bool take_terminal_replies(std::string* bytes, terminal_replies* replies) {
+reply_scan take_terminal_replies(std::string* bytes, terminal_replies* replies) {
   std::size_t at = 0;
   while ((at = bytes->find('\x1b', at)) != std::string::npos) {
     std::size_t length = 1;
     switch (look(std::string_view(*bytes).substr(at), replies, &length)) {
-      case seen::cut: return false;
+      case seen::cut: return reply_scan::cut;
       case seen::other: ++at; break;
       case seen::reply: bytes->erase(at, length); break;
-      case seen::attributes: bytes->erase(at, length); return true;
+      case seen::attributes: bytes->erase(at, length); return reply_scan::fenced;
     }
   }
-  return false;
+  return reply_scan::open;
 }
 
 }  // namespace tov::machine

@@ -32,11 +32,17 @@ inline constexpr std::string_view size_request = "\x1b[8;25;80t";
 // that a terminal that honours it has resized by the time it answers.
 std::string terminal_queries(bool graphics_query, bool with_size_request);
 
+// What take_terminal_replies found.
+enum class reply_scan {
+  fenced,  // the device attributes reply was taken: every answer is in
+  open,    // no reply cut off, but the device attributes reply is still to come
+  cut,     // bytes end inside what may be an answer (or a typed ESC): more is on the way
+};
+
 // Takes out of bytes every complete answer to these queries, wherever typed
 // keys stand around it, up to and including the device attributes reply;
 // what follows that reply is left alone, and so is an answer still cut at
-// the end of bytes (its rest is on the way). Fills replies; true once the
-// device attributes reply was taken.
-bool take_terminal_replies(std::string* bytes, terminal_replies* replies);
+// the end of bytes (its rest is on the way). Fills replies.
+reply_scan take_terminal_replies(std::string* bytes, terminal_replies* replies);
 
 }  // namespace tov::machine
