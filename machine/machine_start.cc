@@ -46,10 +46,11 @@ struct host_values {
   bool ended;                 // end_machine ran
   bool method_chosen;         // the picture method was chosen at a flush point
   bool answers_taken;         // the terminal's answers are all in and used
+  bool picture_shown;         // a frame has shown a picture
   int columns, rows;          // terminal size found at start
 };
 
-host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, 0, 0};
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, false, 0, 0};
 std::string captured;        // bytes printed while a capture is open
 std::string held_errors;     // standard error held back while the presenter draws
 
@@ -146,12 +147,15 @@ void take_cell_pixels(const terminal_replies& replies) {
 }
 
 // At the flush points until the terminal has answered: its answers to the
-// start-up queries (the first time waited for, so no key is taken for one),
-// and in terminal mode the picture method and cell size they give, chosen
-// again when answers that were late come in.
+// start-up queries, and in terminal mode the picture method and cell size
+// they give. They are waited for only when the frame is to show a picture:
+// a screen of text needs none of them, and keys are read with the answers
+// taken out in any case. Answers that come later choose again; a picture
+// already shown by another method is then drawn anew.
 void take_answers() {
   if (host.answers_taken) return;
-  const terminal_replies& replies = keyboard_take_answers();
+  const bool picture = host.mode == output_mode::terminal && presenter_picture_visible();
+  const terminal_replies& replies = keyboard_take_answers(picture);
   const bool first = !host.method_chosen;
   host.method_chosen = true;
   host.answers_taken = replies.answered;
@@ -159,7 +163,7 @@ void take_answers() {
   const picture_method& before = picture_layer();
   choose_picture_layer(replies);
   take_cell_pixels(replies);
-  if (!first && &picture_layer() != &before) presenter_invalidate();
+  if (!first && &picture_layer() != &before && host.picture_shown) presenter_invalidate();
 }
 
 // True inside tmux, which shows an APC string (the kitty graphics query) as
@@ -227,7 +231,7 @@ int start_machine(const machine_options& options) {
     if (host.columns < least_columns || host.rows < least_rows) {
       // Too small: by the terminal's answer it has taken 80 x 25 if it
       // will; a terminal that cannot answer is asked and given a moment.
-      if (input_terminal) keyboard_take_answers();
+      if (input_terminal) keyboard_take_answers(true);
       else terminal_ask_for_size();
       terminal_size(&host.columns, &host.rows);
     }
@@ -261,6 +265,7 @@ void flush_point() {
     int width, height;
     if (terminal_cell_pixels(&width, &height)) presenter_set_cell_pixels(width, height);
   }
+  if (presenter_picture_visible()) host.picture_shown = true;
   terminal_write(presenter_frame());
 }
 

@@ -32,8 +32,10 @@ namespace {
 constexpr int escape_wait_ms = 40;
 
 // How long the terminal has to answer the start-up queries, counted from
-// when they were written.
-constexpr int query_wait_ms = 200;
+// when they were written, where they are waited for: a round trip on any
+// local terminal and most remote ones. Answers that come later are still
+// taken out of the input and used.
+constexpr int query_wait_ms = 100;
 
 // Flags pushed for the kitty keyboard protocol: 1 disambiguate, 8 every key
 // as an escape code, 16 the text a key types (so characters come right on
@@ -203,13 +205,13 @@ reply_scan take_read_answers() {
   return scan;
 }
 
-// The first time: reads the terminal's answers until the device attributes
-// reply, which every terminal sends and sends last, for at most
-// query_wait_ms after the queries went out; answers are taken out of the
-// input, typed keys stay. A terminal slower than that has its answers taken
-// as they come, before any key (read_late_answers).
-void take_answers() {
-  if (!keyboard.answers_pending) {
+// Reads the terminal's answers until the device attributes reply, which
+// every terminal sends and sends last, for at most query_wait_ms after the
+// queries went out (once; without wait, only those read already); answers
+// are taken out of the input, typed keys stay. A terminal slower than that
+// has its answers taken as they come, before any key (read_late_answers).
+void take_answers(bool wait) {
+  if (!wait || !keyboard.answers_pending) {
     take_read_answers();
     return;
   }
@@ -293,8 +295,8 @@ void keyboard_start(bool terminal, const terminal_queries_wanted& wanted) {
     protocol_pushed = 1;
 }
 
-const terminal_replies& keyboard_take_answers() {
-  take_answers();
+const terminal_replies& keyboard_take_answers(bool wait) {
+  take_answers(wait);
   return keyboard.replies;
 }
 

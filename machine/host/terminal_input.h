@@ -24,13 +24,13 @@ struct terminal_queries_wanted {
 // the start-up queries; their answers are read by keyboard_take_answers.
 void keyboard_start(bool terminal, const terminal_queries_wanted& wanted = {});
 
-// The terminal's answers to the start-up queries as far as they are in: the
-// first call waits for them a bounded time from when they were written;
-// later calls take only what was read since. Answers are taken out of the
-// input, typed keys left in it, and until all are in, every key read first
-// takes out those that arrive; the keyboard protocol is pushed once they
-// are in, where the terminal has it. All unset without a terminal.
-const terminal_replies& keyboard_take_answers();
+// The terminal's answers to the start-up queries as far as they are in.
+// wait: when they are not all in, waits for them, once, at most a bounded
+// time from when they were written. Answers are taken out of the input,
+// typed keys left in it, and until all are in, every key read first takes
+// out those that arrive; the keyboard protocol is pushed once they are in,
+// where the terminal has it. All unset without a terminal.
+const terminal_replies& keyboard_take_answers(bool wait);
 
 // Undoes what keyboard_start asked of the terminal (pops the keyboard
 // protocol). Safe to call more than once, and on a signal's path.

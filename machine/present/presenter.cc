@@ -15,6 +15,7 @@
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/text_memory.h"
 #include "machine/present/picture_layer.h"
+#include "machine/present/picture_pixels.h"
 #include "machine/present/text_cells.h"
 
 namespace tov::machine {
@@ -382,6 +383,8 @@ void presenter_invalidate() {
 }
 
 std::string presenter_frame() { return build_frame(); }
+
+bool presenter_picture_visible() { return current_picture().visible; }
 
 std::string presenter_final_frame() {
   // Cleared in the terminal's colours, the blanks need no drawing.

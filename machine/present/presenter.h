@@ -52,6 +52,10 @@ void presenter_text_cleared();
 // The presenter takes them as drawn.
 std::string presenter_frame();
 
+// True when the graphics layer holds a picture to show (the display on and
+// something other than black in it).
+bool presenter_picture_visible();
+
 // The last frame, at exit: the picture taken off the terminal (which may
 // free it), the blank cells back in the terminal's own colours, the text
 // (the farewell line) left standing, the cursor where the model has it.
