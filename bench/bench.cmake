@@ -12,3 +12,8 @@ target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_platform)
 add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
 target_link_libraries(loader_stages_bench PRIVATE tov_loader)
+# terminal_start_bench times a program on a pty that answers like a terminal,
+# for bench/terminal_start_bench.sh.
+add_executable(terminal_start_bench ${CMAKE_SOURCE_DIR}/bench/terminal_start_bench.cc
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_include_directories(terminal_start_bench PRIVATE ${CMAKE_SOURCE_DIR})

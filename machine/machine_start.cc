@@ -148,14 +148,18 @@ void take_cell_pixels(const terminal_replies& replies) {
 
 // At the flush points until the terminal has answered: its answers to the
 // start-up queries, and in terminal mode the picture method and cell size
-// they give. They are waited for only when the frame is to show a picture:
-// a screen of text needs none of them, and keys are read with the answers
-// taken out in any case. Answers that come later choose again; a picture
-// already shown by another method is then drawn anew.
+// they give. They are waited for only when the frame is to show a picture
+// and they are still needed for it (the method is not forced, or the
+// terminal's size in pixels is not known): a screen of text needs none of
+// them, and keys are read with the answers taken out in any case. Answers
+// that come later choose again; a picture already shown by another method
+// is then drawn anew.
 void take_answers() {
   if (host.answers_taken) return;
-  const bool picture = host.mode == output_mode::terminal && presenter_picture_visible();
-  const terminal_replies& replies = keyboard_take_answers(picture);
+  int width, height;
+  const bool needed = !picture_method_forced() || !terminal_cell_pixels(&width, &height);
+  const bool wait = host.mode == output_mode::terminal && needed && presenter_picture_visible();
+  const terminal_replies& replies = keyboard_take_answers(wait);
   const bool first = !host.method_chosen;
   host.method_chosen = true;
   host.answers_taken = replies.answered;

@@ -27,16 +27,25 @@ const char* lookup(const char* const* environment, std::string_view name) {
   return nullptr;
 }
 
-// The method TOV_PICTURES names, or nullptr.
-const picture_method* forced(const char* value) {
+// The method a TOV_PICTURES value names, or nullptr.
+const picture_method* named(const char* value) {
   if (!value) return nullptr;
   const picture_method* const methods[] = {&kitty_picture, &sixel_picture, &symbol_picture,
                                            &no_picture};
   for (const picture_method* m : methods)
     if (std::strcmp(value, m->name) == 0) return m;
-  std::fprintf(stderr, "tov: %s=%s is not one of kitty, sixel, symbols, none; the terminal decides\n",
-               picture_variable, value);
   return nullptr;
+}
+
+// The method TOV_PICTURES names, or nullptr; a value that names none is
+// reported.
+const picture_method* forced(const char* value) {
+  const picture_method* m = named(value);
+  if (!m && value)
+    std::fprintf(stderr,
+                 "tov: %s=%s is not one of kitty, sixel, symbols, none; the terminal decides\n",
+                 picture_variable, value);
+  return m;
 }
 
 }  // namespace
@@ -65,6 +74,8 @@ const picture_method& choose_picture_method(const char* const* environment,
   chafa_term_info_unref(info);
   return *m;
 }
+
+bool picture_method_forced() { return named(lookup(environ, picture_variable)) != nullptr; }
 
 void choose_picture_layer(const terminal_replies& replies) {
   use_picture_layer(choose_picture_method(environ, replies));

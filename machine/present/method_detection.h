@@ -25,6 +25,10 @@ inline constexpr const char* picture_variable = "TOV_PICTURES";
 const picture_method& choose_picture_method(const char* const* environment,
                                             const terminal_replies& replies);
 
+// True when this process's TOV_PICTURES names a method, which the
+// terminal's answers then cannot change.
+bool picture_method_forced();
+
 // Puts the method for this process's environment and the answers in use.
 void choose_picture_layer(const terminal_replies& replies);
 
