@@ -64,6 +64,7 @@ TEST(PictureChoice, EnvironmentAndAnswersDecide) {
       {{"TERM=xterm", "TOV_PICTURES=none"}, xterm_vt340, "none"},
       {{"TERM=mlterm", "TOV_PICTURES=pictures"}, none, "sixel"},
       {{"TERM=xterm", "TOV_PICTURES=pictures"}, xterm_vt340, "sixel"},
+      {{"TERM=xterm", "TOV_PICTURES="}, xterm_vt340, "sixel"},  // empty: as if not set
   };
   for (const choice_case& c : cases) {
     std::string shown;

@@ -55,6 +55,10 @@ void terminal_suspend();
 // then allow for.
 bool terminal_resume();
 
+// Bytes that take a picture off the terminal, written when a signal ends
+// the run (the last frame is then not drawn); empty: none. At most 96 bytes.
+void terminal_set_picture_removal(std::string_view bytes);
+
 // Restores the terminal as it was found (cooked mode, echo, cursor shown,
 // colours reset, keyboard protocol popped). Safe to call more than once and
 // from a signal handler's path.

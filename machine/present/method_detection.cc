@@ -38,10 +38,10 @@ const picture_method* named(const char* value) {
 }
 
 // The method TOV_PICTURES names, or nullptr; a value that names none is
-// reported.
+// reported (an empty one is as none given).
 const picture_method* forced(const char* value) {
   const picture_method* m = named(value);
-  if (!m && value)
+  if (!m && value && *value)
     std::fprintf(stderr,
                  "tov: %s=%s is not one of kitty, sixel, symbols, none; the terminal decides\n",
                  picture_variable, value);

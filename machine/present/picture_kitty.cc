@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/host/terminal.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
@@ -105,11 +106,22 @@ void transmit(const shown_picture& picture, const frame_view& view, std::string*
   }
 }
 
+// The deletion of the image, its data and its placements.
+std::string deletion() {
+  char seq[64];
+  std::snprintf(seq, sizeof seq, "\x1b_Ga=d,d=I,i=%u,q=2\x1b\\", image_id);
+  return seq;
+}
+
 // Appends the deletion of the placement; leaving: the image's data too.
 void unplace(std::string* out, bool leaving) {
   char seq[64];
-  if (leaving) std::snprintf(seq, sizeof seq, "\x1b_Ga=d,d=I,i=%u,q=2\x1b\\", image_id);
-  else std::snprintf(seq, sizeof seq, "\x1b_Ga=d,d=i,i=%u,p=%u,q=2\x1b\\", image_id, placement_id);
+  if (leaving) {
+    *out += deletion();
+    terminal_set_picture_removal({});
+    return;
+  }
+  std::snprintf(seq, sizeof seq, "\x1b_Ga=d,d=i,i=%u,p=%u,q=2\x1b\\", image_id, placement_id);
   *out += seq;
 }
 
@@ -157,6 +169,8 @@ bool kitty_begin(std::string* out, const frame_view& view) {
       kitty.sent.cell_height != view.cell_height) {
     transmit(picture, view, out);
     kitty.placed = false;
+    // A signal that ends the run takes it off too.
+    terminal_set_picture_removal(deletion());
   }
   if (!kitty.placed || view.cleared || kitty.first_row != view.first_row ||
       kitty.rows != view.rows) {
@@ -176,7 +190,10 @@ blank_look kitty_blank(int, int, picture_cell*) { return blank_look::plain; }
 void kitty_end(std::string*) {}
 
 // A fresh terminal: it holds no image.
-void kitty_reset() { kitty = {{0, 0, 0, 0, 0, 0, 0}, false, 0, 0}; }
+void kitty_reset() {
+  kitty = {{0, 0, 0, 0, 0, 0, 0}, false, 0, 0};
+  terminal_set_picture_removal({});
+}
 
 }  // namespace
 

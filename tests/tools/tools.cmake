@@ -8,9 +8,9 @@ if(TARGET terminal_tmux_test)
     TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>"
     TOV_DISPLAY_CHILD="$<TARGET_FILE:display_child>")
 endif()
-if(TARGET terminal_answers_test)
-  add_dependencies(terminal_answers_test terminal_probe)
-  target_compile_definitions(terminal_answers_test PRIVATE
+if(TARGET terminal_pty_test)
+  add_dependencies(terminal_pty_test terminal_probe)
+  target_compile_definitions(terminal_pty_test PRIVATE
     TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>")
 endif()
 

@@ -1,8 +1,9 @@
-// The terminal's answers to the start-up queries on a real pseudo-terminal:
-// a pretend terminal answers late (after the time the first wait gives
-// them) or not at all, and no answer ever reaches the program as keys; the
-// keyboard protocol is pushed once the late answers are in; typed keys go
-// through either way.
+// The machine on a pretend terminal (a pseudo-terminal): its answers to the
+// start-up queries come late (after the time the first wait gives them) or
+// not at all, and no answer ever reaches the program as keys; the keyboard
+// protocol is pushed once the late answers are in; typed keys go through
+// either way. A kitty picture leaves the terminal with the program, at its
+// end and when a signal ends it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ namespace {
 #ifndef TOV_TERMINAL_PROBE
 #define TOV_TERMINAL_PROBE "terminal_probe"
 #endif
+
+// The kitty image's deletion, data and placements.
+const std::string image_deleted = "\x1b_Ga=d,d=I,i=9801,q=2\x1b\\";
 
 // kitty's answers to the queries, as recorded: graphics, keyboard
 // protocol, cell and text area sizes, device attributes.
@@ -78,6 +82,28 @@ TEST(TerminalAnswers, KeysGoThroughOnATerminalThatNeverAnswers) {
   EXPECT_EQ(term.output().find("\x1b[>25u"), std::string::npos);  // no protocol offered
   term.send("q");
   EXPECT_EQ(term.wait_exit(seconds), 0) << term.output();
+}
+
+// tovload on its own in kitty: the picture sent, then taken off the
+// terminal (image data and placement) when it ends after its key, and when
+// an interrupt ends it.
+TEST(TerminalPictures, AKittyPictureLeavesWithTheProgram) {
+  const std::string picture = std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF";
+  for (const std::string ending : {"x", "\x03"}) {
+    SCOPED_TRACE(ending == "x" ? "a key" : "an interrupt");
+    pty_terminal term;
+    term.set_answers(kitty_answers, 0);
+    ASSERT_TRUE(term.start({TOV_BUILD_DIR "/tovload", picture}, "/",
+                           {"TMUX=", "TERM=xterm-kitty", "TOV_PICTURES="}));
+    ASSERT_TRUE(term.read_until("\x1b_Ga=p,", seconds)) << term.output().substr(0, 300);
+    const size_t shown = term.output().size();
+    EXPECT_EQ(term.output().find(image_deleted), std::string::npos);
+    term.send(ending);
+    const int code = term.wait_exit(seconds);
+    EXPECT_EQ(code, ending == "x" ? 0 : 128 + 2) << term.output().substr(shown);
+    EXPECT_NE(term.output().find(image_deleted, shown), std::string::npos)
+        << term.output().substr(shown);
+  }
 }
 
 }  // namespace
