@@ -16,6 +16,15 @@ namespace {
 
 namespace m = tov::machine;
 
+// The one image of the frame last fed to the terminal model, decoded; not
+// ok when the frame held another number of images.
+sixel_image only_image(const terminal_model& term) {
+  if (term.images.size() == 1) return decode_sixel(term.images[0]);
+  sixel_image none;
+  none.error = std::to_string(term.images.size()) + " images";
+  return none;
+}
+
 // The picture's 16 colours, one a stripe of 40 pixels, each palette entry
 // its own colour: the image holds exactly 16 registers of those colours and
 // 400 rows (not cut to the 396 of whole six-pixel bands), each pixel in its
@@ -27,8 +36,7 @@ TEST_F(PictureLayer, SixelHoldsExactlyThePicturesColoursAtItsOwnRows) {
     set_palette(n, static_cast<uint16_t>(n << 8 | (15 - n) << 4 | (n * 7) % 16));
   }
   std::string bytes = draw();
-  ASSERT_EQ(term.images.size(), 1u) << bytes.substr(0, 200);
-  sixel_image image = decode_sixel(term.images[0]);
+  sixel_image image = only_image(term);
   ASSERT_TRUE(image.ok) << image.error;
   EXPECT_EQ(image.declared_width, 640);
   EXPECT_EQ(image.declared_height, 400);
@@ -50,8 +58,7 @@ TEST_F(PictureLayer, SixelPaintsEveryPixelOfABusyPictureInItsColour) {
   m::use_picture_layer(m::sixel_picture);
   paint_noise();
   draw();
-  ASSERT_EQ(term.images.size(), 1u);
-  sixel_image image = decode_sixel(term.images[0]);
+  sixel_image image = only_image(term);
   ASSERT_TRUE(image.ok) << image.error;
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 400);
@@ -72,8 +79,7 @@ TEST_F(PictureLayer, SixelAtTheReportedCellSizeAndTheRowsShown) {
   m::presenter_set_cell_pixels(9, 18);
   paint_noise();
   draw();
-  ASSERT_EQ(term.images.size(), 1u);
-  sixel_image image = decode_sixel(term.images[0]);
+  sixel_image image = only_image(term);
   ASSERT_TRUE(image.ok) << image.error;
   ASSERT_EQ(image.width, 720);
   ASSERT_EQ(image.height, 450);
@@ -86,8 +92,8 @@ TEST_F(PictureLayer, SixelAtTheReportedCellSizeAndTheRowsShown) {
   m::presenter_resize(80, 24);
   print("\x1b[25;1H");
   draw();
-  ASSERT_EQ(term.images.size(), 1u);
-  image = decode_sixel(term.images[0]);
+  image = only_image(term);
+  ASSERT_TRUE(image.ok) << image.error;
   ASSERT_EQ(image.width, 720);
   ASSERT_EQ(image.height, 432);
   for (int y = 0; y < 432; y += 5)
