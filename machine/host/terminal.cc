@@ -283,7 +283,7 @@ bool terminal_resume() {
 
 void terminal_set_picture_removal(std::string_view bytes) {
   picture_removal_length = 0;
-  if (bytes.size() > sizeof picture_removal) return;
+  if (bytes.empty() || bytes.size() > sizeof picture_removal) return;
   std::memcpy(picture_removal, bytes.data(), bytes.size());
   picture_removal_length = static_cast<sig_atomic_t>(bytes.size());
 }
