@@ -16,3 +16,8 @@ target_link_libraries(loader_stages_bench PRIVATE tov_loader)
 # copy in a directory of many long names for bench/listing_bench.sh.
 add_executable(listing_bench ${CMAKE_SOURCE_DIR}/bench/listing_bench.cc ${CMAKE_SOURCE_DIR}/bench/timing.cc)
 target_link_libraries(listing_bench PRIVATE tov_handling tov_machine)
+# terminal_start_bench times a program on a pty that answers like a terminal,
+# for bench/terminal_start_bench.sh.
+add_executable(terminal_start_bench ${CMAKE_SOURCE_DIR}/bench/terminal_start_bench.cc
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_include_directories(terminal_start_bench PRIVATE ${CMAKE_SOURCE_DIR})

@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     tov::machine::flush_point();
     tov::machine::next_key();
   }
-  // On its own it leaves the picture on the terminal and the shell's next
-  // line below its top rows.
-  if (on_terminal) std::fputs("\x1b[25;1H\x1b[>5l", stdout);
+  // On its own the picture leaves with it (the machine's last frame): the
+  // shell's next line starts at the top of the cleared screen.
+  if (on_terminal) std::fputs("\x1b[1;1H\x1b[>5l", stdout);
   tov::machine::flush_point();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "machine/host/terminal_input.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/method_detection.h"
+#include "machine/present/picture_layer.h"
 #include "machine/present/presenter.h"
 #include "machine/present/screen_text.h"
 
@@ -43,12 +44,15 @@ struct host_values {
   std::FILE* out_hook;        // the stream that stdout now is
   std::FILE* error_hook;      // stderr while it is held back (terminal mode)
   bool capturing;             // a test's capture is open
-  bool too_small;             // the terminal cannot hold 80 x 25 cells
+  bool too_small;             // the terminal cannot hold the screen
   bool ended;                 // end_machine ran
+  bool method_chosen;         // the picture method was chosen at a flush point
+  bool answers_taken;         // the terminal's answers are all in and used
+  bool picture_shown;         // a frame has shown a picture
   int columns, rows;          // terminal size found at start
 };
 
-host_values host = {output_mode::none, nullptr, nullptr, false, false, false, 0, 0};
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, false, 0, 0};
 std::string captured;        // bytes printed while a capture is open
 std::string held_errors;     // standard error held back while the presenter draws
 
@@ -126,10 +130,53 @@ void print_screen_plainly() {
   write_whole(1, text);
 }
 
-// The terminal's cell size for the pictures, where it reports one.
-void take_cell_pixels() {
+// The terminal's cell size for the pictures, where it reports one: its
+// answer for a cell, else its text area in pixels over its cells, else the
+// pixels of the terminal's size.
+void take_cell_pixels(const terminal_replies& replies) {
   int width = 0, height = 0;
-  if (terminal_cell_pixels(&width, &height)) presenter_set_cell_pixels(width, height);
+  if (replies.cell_width > 0 && replies.cell_height > 0) {
+    width = replies.cell_width;
+    height = replies.cell_height;
+  } else if (replies.area_width >= host.columns && replies.area_height >= host.rows &&
+             host.columns > 0 && host.rows > 0) {
+    width = replies.area_width / host.columns;
+    height = replies.area_height / host.rows;
+  } else if (!terminal_cell_pixels(&width, &height)) {
+    return;
+  }
+  presenter_set_cell_pixels(width, height);
+}
+
+// At the flush points until the terminal has answered: its answers to the
+// start-up queries, and in terminal mode the picture method and cell size
+// they give. They are waited for only when the frame is to show a picture
+// and they are still needed for it (the method is not forced, or the
+// terminal's size in pixels is not known): a screen of text needs none of
+// them, and keys are read with the answers taken out in any case. Answers
+// that come later choose again; a picture already shown by another method
+// is then drawn anew.
+void take_answers() {
+  if (host.answers_taken) return;
+  int width, height;
+  const bool needed = !picture_method_forced() || !terminal_cell_pixels(&width, &height);
+  const bool wait = host.mode == output_mode::terminal && needed && presenter_picture_visible();
+  const terminal_replies& replies = keyboard_take_answers(wait);
+  const bool first = !host.method_chosen;
+  host.method_chosen = true;
+  host.answers_taken = replies.answered;
+  if (host.mode != output_mode::terminal || (!first && !replies.answered)) return;
+  const picture_method& before = picture_layer();
+  choose_picture_layer(replies);
+  take_cell_pixels(replies);
+  if (!first && &picture_layer() != &before && host.picture_shown) presenter_invalidate();
+}
+
+// True inside tmux, which shows an APC string (the kitty graphics query) as
+// the pane's title and passes no pictures.
+bool inside_tmux() {
+  const char* tmux = std::getenv("TMUX");
+  return tmux && *tmux;
 }
 
 // At exit: the final flush point, the terminal restored, then what was held
@@ -138,20 +185,15 @@ void end_machine() {
   if (host.ended) return;
   host.ended = true;
   flush_point();
+  // Pictures leave with the run: the shell's prompt never stands over one.
+  if (host.mode == output_mode::terminal && !host.too_small) terminal_write(presenter_final_frame());
   terminal_restore();
   if (host.too_small) print_screen_plainly();
   if (host.error_hook) {
     write_whole(2, held_errors);
     held_errors.clear();
   }
-  if (host.too_small) {
-    char line[160];
-    int n = std::snprintf(line, sizeof line,
-                          "tov: the screen needs a terminal of at least %d x %d cells; this one "
-                          "has %d x %d\n",
-                          text_columns, text_lines, host.columns, host.rows);
-    write_whole(2, std::string_view(line, static_cast<size_t>(n)));
-  }
+  if (host.too_small) write_whole(2, size_notice(host.columns, host.rows) + "\n");
 }
 
 }  // namespace
@@ -183,23 +225,36 @@ int start_machine(const machine_options& options) {
   set_flush_hook(flush_point);
   hook_stdout(true);
   terminal_start(input_terminal, output_terminal);
+  terminal_queries_wanted wanted;
   if (output_terminal) {
     if (!terminal_size(&host.columns, &host.rows)) {
       host.columns = text_columns;
       host.rows = text_lines;
     }
-    if (host.columns < text_columns || host.rows < text_lines) {
+    wanted.graphics_query = !inside_tmux();
+    wanted.size_request = host.columns < text_columns || host.rows < text_lines;
+  }
+  // The start-up queries go out now; their answers are read at the first
+  // flush point, while the run starts.
+  keyboard_start(input_terminal, wanted);
+  if (output_terminal) {
+    if (host.columns < least_columns || host.rows < least_rows) {
+      // Too small: by the terminal's answer it has taken 80 x 25 if it
+      // will; a terminal that cannot answer is asked and given a moment.
+      if (input_terminal) keyboard_take_answers(true);
+      else terminal_ask_for_size();
+      terminal_size(&host.columns, &host.rows);
+    }
+    if (host.columns < least_columns || host.rows < least_rows) {
       // The screen cannot be shown: the video mode set finds a machine that
       // cannot show 16 colours and the run ends with its message.
       host.too_small = true;
       display().sixteen_colours = 0;
     }
-    choose_picture_layer();
+    use_picture_layer(no_picture);
     presenter_reset(host.columns, host.rows);
-    take_cell_pixels();
     if (is_terminal(2)) hold_stderr();
   }
-  keyboard_start(input_terminal);
   return 0;
 }
 
@@ -207,6 +262,7 @@ bool terminal_mode() { return host.mode == output_mode::terminal; }
 
 void flush_point() {
   std::fflush(stdout);
+  if (host.mode == output_mode::terminal || host.mode == output_mode::stream) take_answers();
   if (host.mode != output_mode::terminal || host.too_small) return;
   // After a resize or a stop and continue the presenter draws the whole
   // screen next.
@@ -216,8 +272,10 @@ void flush_point() {
     int columns, rows;
     if (terminal_size(&columns, &rows)) presenter_resize(columns, rows);
     else presenter_invalidate();
-    take_cell_pixels();
+    int width, height;
+    if (terminal_cell_pixels(&width, &height)) presenter_set_cell_pixels(width, height);
   }
+  if (presenter_picture_visible()) host.picture_shown = true;
   terminal_write(presenter_frame());
 }
 

@@ -15,12 +15,14 @@ struct machine_options {
 
 // Starts the machine for a real run: creates (or inherits) the display state,
 // hooks standard output into the console driver, decides terminal or stream
-// mode from standard output, puts a terminal keyboard in raw mode, and
-// registers the restoration of the terminal for every exit path.
-// Returns 0, or 1 after printing a line on standard error when the display
-// memory cannot be made. A terminal that cannot hold the 80 x 25 screen
-// makes the machine one that cannot show 16 colours, so the video mode set
-// fails with its message; at the exit a second line says the size needed.
+// mode from standard output, puts a terminal keyboard in raw mode, writes
+// the start-up queries to the terminal (their answers are read at the first
+// flush point), and registers the restoration of the terminal for every exit
+// path. Returns 0, or 1 after printing a line on standard error when the
+// display memory cannot be made. A terminal smaller than 80 x 25 is asked
+// for 80 x 25; one that stays smaller than 80 x 24 makes the machine one
+// that cannot show 16 colours, so the video mode set fails with its message;
+// at the exit a second line says the size needed.
 int start_machine(const machine_options& options = {});
 
 // True when standard output is a terminal and the presenter draws on it.

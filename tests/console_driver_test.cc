@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "machine/dos/console_driver.h"
 #include "machine/pc98/display_state.h"
 #include "tests/support/cp932.h"
 #include "tests/support/machine_fixture.h"
@@ -279,7 +280,7 @@ TEST_F(ConsoleDriver, CursorVisibilityAndFunctionKeyLine) {
 TEST_F(ConsoleDriver, UnknownSequencesAreSwallowedWhole) {
   const std::string sequences[] = {
       "\x1b[?1049h", "\x1b[>3h",  "\x1b[12;34;56z", "\x1b(B",  "\x1b=",     "\x1b[5n",
-      "\x1b[1:2m",   "\x1b[ q",   "\x1b[>5;1x",     "\x1b[?7l", "\x1b\x1b[2X", "\x1b]",
+      "\x1b[1:2m",   "\x1b[ q",   "\x1b[>5;1x",     "\x1b[?7l", "\x1b\x1b[2X", "\x1b]0;t\x07",
   };
   for (const std::string& s : sequences) {
     SCOPED_TRACE(s.substr(1));
@@ -287,6 +288,53 @@ TEST_F(ConsoleDriver, UnknownSequencesAreSwallowedWhole) {
     EXPECT_EQ(row(0), "<>");
     EXPECT_EQ(attr(1, 0), 0xE1);
   }
+}
+
+// Strings a started program may print: a window title, a sixel image, a
+// kitty graphics command, a privacy message; swallowed up to their end
+// whatever bytes they hold.
+TEST_F(ConsoleDriver, StringsAreSwallowedWhole) {
+  const std::string strings[] = {
+      "\x1b]0;window title\x07",               // OSC ended by BEL
+      "\x1b]2;title\x1b\\",                    // OSC ended by ST
+      "\x1bPq\"1;1;8;6#0;2;0;0;0#0!8~-\x1b\\",  // DCS: a sixel
+      "\x1b_Ga=T,f=24,s=1,v=1;AAAA\x1b\\",     // APC: a kitty image
+      "\x1b^private message\x1b\\",           // PM
+      "\x1bXstart of string\x1b\\",           // SOS
+      "\x1b]0;\x95\x5c\x82\xa0\x1b\\",           // CP932 inside, a trail byte 5Ch among them
+      "\x1b]0;abc\x18",                       // cancelled by CAN
+      "\x1b_Gabc\x1a",                        // cancelled by SUB
+      "\x1b]0;\n\r\tnot a line end\x07",       // controls are content too
+  };
+  for (const std::string& s : strings) {
+    SCOPED_TRACE(s.substr(1, 12));
+    print("\x1b[1;1H\x1b[2K<" + s + ">");
+    EXPECT_EQ(row(0), "<>");
+    EXPECT_EQ(row(1), "");
+    EXPECT_EQ(cursor_column(), 2);
+  }
+}
+
+// A string that is never terminated ends at the next escape sequence, which
+// then takes effect; split across writes it is still one string.
+TEST_F(ConsoleDriver, UnterminatedStringEndsAtTheNextSequence) {
+  print("<\x1b]0;title without an end, then the screen");
+  print("\x1b[31m\x1b[1;10Hshown");
+  EXPECT_EQ(row(0), "<        shown");
+  EXPECT_EQ(attr(9, 0), 0x41);  // the colour after the string took effect
+
+  print("\x1b[2;1H\x1b_Ga=T;AA");
+  print("AA\x1b");
+  print("\\after");
+  EXPECT_EQ(row(1), "after");
+}
+
+// A string longer than the limit ends there: the bytes after it show.
+TEST_F(ConsoleDriver, OverLongStringEndsAtTheLimit) {
+  print("<\x1bP" + std::string(machine::console_string_limit, 'q') + "visible\x1b\\");
+  EXPECT_EQ(row(0), "<visible");
+  print("\x1b[2;1H\x1b]" + std::string(machine::console_string_limit + 3, 'q') + "\x07");
+  EXPECT_EQ(row(1), "qqq");
 }
 
 TEST_F(ConsoleDriver, SequenceSplitAcrossWrites) {

@@ -78,8 +78,8 @@ class ContinuousTmux : public TovInTmux {
       EXPECT_EQ(cells[0][c].bg, c < 12 ? 7 : 6);
       EXPECT_EQ(cells[1][c].bg, 2);
     }
-    // The list itself stands in plain colours.
-    EXPECT_EQ(cells[2][2].bg, default_colour);
+    // The list itself stands in white on black.
+    EXPECT_EQ(cells[2][2].bg, 0);
     EXPECT_EQ(cells[2][2].fg, 7);
     // The cursor shown in the empty field.
     EXPECT_TRUE(wait_cursor("shown 66 6")) << cursor_seen;

@@ -40,8 +40,8 @@ char colour_letter(int colour) {
 
 // How the grid shows the catalogue on a pane captured with colours: one
 // letter per file, w, g or r for a name in white, green or red on the plain
-// background, W, G or R for the cursor cell filled with that colour, and ?
-// where the name is not at its place or not drawn in one colour.
+// (black) background, W, G or R for the cursor cell filled with that colour,
+// and ? where the name is not at its place or not drawn in one colour.
 std::string grid_colours(const std::string& captured,
                          const std::vector<std::string>& catalogue = names) {
   std::vector<std::vector<pane_cell>> cells = pane_cells(captured);
@@ -61,13 +61,14 @@ std::string grid_colours(const std::string& captured,
       return cell.reverse ? std::make_pair(cell.bg == default_colour ? 0 : cell.bg, cell.fg)
                           : std::make_pair(cell.fg, cell.bg);
     };
+    auto plain = [](int background) { return background == 0 || background == default_colour; };
     const std::pair<int, int> first = seen(column);
     bool uniform = true;
     for (int c = column; c < column + static_cast<int>(name.size()); ++c)
       uniform = uniform && seen(c) == first;
     // The slot's blank after the name is not filled.
-    uniform = uniform && seen(column + static_cast<int>(name.size())).second == default_colour;
-    char letter = first.second == default_colour
+    uniform = uniform && plain(seen(column + static_cast<int>(name.size())).second);
+    char letter = plain(first.second)
                       ? colour_letter(first.first)
                       : static_cast<char>(std::toupper(colour_letter(first.second)));
     out += uniform ? letter : '?';

@@ -1,4 +1,4 @@
-// The picture layer with no method: the picture in graphics memory is not shown at all.
+// The picture layer with no method: the picture in graphics memory is not shown at all; the cells stay black.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +18,8 @@ TEST_F(PictureLayer, NoneShowsNoPicture) {
   std::string bytes = draw();
   EXPECT_TRUE(term.images.empty());
   EXPECT_EQ(bytes.find(";2;"), std::string::npos) << bytes;
-  EXPECT_EQ(term.cells[3][3].background, m::colour_default);
+  EXPECT_EQ(term.cells[3][3].background, m::colour_black);
+  EXPECT_EQ(term.cells[0][0].background, m::colour_black);
 }
 
 }  // namespace

@@ -1,16 +1,107 @@
-// The sixel picture method: the image drawn first, text over it, drawn again when text goes.
+// The sixel picture method: the image in exactly the picture's colours at
+// its own rows (and at the terminal's cell size), drawn first with text
+// over it, drawn again when text goes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "machine/present/picture_methods.h"
+#include "machine/present/presenter.h"
 #include "platform/graphics.h"
 #include "tests/support/picture_layer_fixture.h"
+#include "tests/support/sixel_image.h"
 
 namespace tov::testing {
 namespace {
 
 namespace m = tov::machine;
+
+// The one image of the frame last fed to the terminal model, decoded; not
+// ok when the frame held another number of images.
+sixel_image only_image(const terminal_model& term) {
+  if (term.images.size() == 1) return decode_sixel(term.images[0]);
+  sixel_image none;
+  none.error = std::to_string(term.images.size()) + " images";
+  return none;
+}
+
+// The picture's 16 colours, one a stripe of 40 pixels, each palette entry
+// its own colour: the image holds exactly 16 registers of those colours and
+// 400 rows (not cut to the 396 of whole six-pixel bands), each pixel in its
+// stripe's colour.
+TEST_F(PictureLayer, SixelHoldsExactlyThePicturesColoursAtItsOwnRows) {
+  m::use_picture_layer(m::sixel_picture);
+  for (int n = 0; n < 16; ++n) {
+    fill(40 * n, 40 * n + 39, 0, 399, n);
+    set_palette(n, static_cast<uint16_t>(n << 8 | (15 - n) << 4 | (n * 7) % 16));
+  }
+  std::string bytes = draw();
+  sixel_image image = only_image(term);
+  ASSERT_TRUE(image.ok) << image.error;
+  EXPECT_EQ(image.declared_width, 640);
+  EXPECT_EQ(image.declared_height, 400);
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 400);
+  ASSERT_EQ(image.registers.size(), 16u);
+  for (int n = 0; n < 16; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(image.registers[n], sixel_percents(shown_colour(40 * n, 0)));
+    for (int y = 0; y < 400; y += 7)
+      for (int x = 40 * n; x < 40 * n + 40; ++x) ASSERT_EQ(image.at(x, y), n) << x << "," << y;
+  }
+  EXPECT_LT(bytes.find("\x1b[?80h\x1b[1;1H"), bytes.find("\x1bP"));
+}
+
+// Noise in 16 colours, as a dithered photograph leaves them: every pixel of
+// the image comes out in its own colour, whatever the encoder's runs.
+TEST_F(PictureLayer, SixelPaintsEveryPixelOfABusyPictureInItsColour) {
+  m::use_picture_layer(m::sixel_picture);
+  paint_noise();
+  draw();
+  sixel_image image = only_image(term);
+  ASSERT_TRUE(image.ok) << image.error;
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 400);
+  EXPECT_EQ(image.registers.size(), 16u);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int reg = image.at(x, y);
+      ASSERT_GE(reg, 0) << x << "," << y;
+      ASSERT_EQ(image.registers[reg], sixel_percents(shown_colour(x, y))) << x << "," << y;
+    }
+}
+
+// At the cell size the terminal reported (9 x 18) the image covers its 80 x
+// 25 cells, 720 x 450, every pixel the nearest of the picture's; on a
+// 24-row terminal showing rows 2 to 25 it holds those rows only.
+TEST_F(PictureLayer, SixelAtTheReportedCellSizeAndTheRowsShown) {
+  m::use_picture_layer(m::sixel_picture);
+  m::presenter_set_cell_pixels(9, 18);
+  paint_noise();
+  draw();
+  sixel_image image = only_image(term);
+  ASSERT_TRUE(image.ok) << image.error;
+  ASSERT_EQ(image.width, 720);
+  ASSERT_EQ(image.height, 450);
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 720; ++x)
+      ASSERT_EQ(image.registers[image.at(x, y)],
+                sixel_percents(shown_colour((2 * x + 1) * 640 / 1440, (2 * y + 1) * 400 / 900)))
+          << x << "," << y;
+
+  m::presenter_resize(80, 24);
+  print("\x1b[25;1H");
+  draw();
+  image = only_image(term);
+  ASSERT_TRUE(image.ok) << image.error;
+  ASSERT_EQ(image.width, 720);
+  ASSERT_EQ(image.height, 432);
+  for (int y = 0; y < 432; y += 5)
+    for (int x = 0; x < 720; x += 3)
+      ASSERT_EQ(image.registers[image.at(x, y)],
+                sixel_percents(shown_colour((2 * x + 1) * 640 / 1440, (2 * (y + 18) + 1) * 400 / 900)))
+          << x << "," << y;
+}
 
 TEST_F(PictureLayer, SixelIsDrawnFirstAndTextOverIt) {
   m::use_picture_layer(m::sixel_picture);
@@ -18,16 +109,12 @@ TEST_F(PictureLayer, SixelIsDrawnFirstAndTextOverIt) {
   print("\x1b[5;11HT");
   std::string bytes = draw();
   ASSERT_EQ(term.images.size(), 1u) << bytes.substr(0, 200);
-  const std::string& sixel = term.images[0];
-  // A sixel image of the 80 x 25 cells at 8 x 16 pixels (height in sixel
-  // rows of 6), with the two colours of the picture in its palette.
-  EXPECT_NE(sixel.find("q\"1;1;640;396"), std::string::npos) << sixel.substr(0, 80);
-  EXPECT_NE(sixel.find(";2;0;0;100"), std::string::npos);
-  EXPECT_NE(sixel.find(";2;100;0;0"), std::string::npos);
   EXPECT_LT(bytes.find("\x1b[1;1H"), bytes.find("\x1bP"));
-  // After it, only the text cell is drawn: blank cells keep the pixels.
+  // After it, only the text cell is drawn: blank cells keep the pixels. The
+  // character stands on the picture's colour under it.
   EXPECT_EQ(term.cells_after_image.back(), 1);
   EXPECT_EQ(term.cells[4][10].glyph, "T");
+  EXPECT_EQ(term.cells[4][10].background, m::colour_rgb | 0x0000FF);
 
   // More text over the image: no new image.
   print("\x1b[5;12HU");
@@ -35,10 +122,13 @@ TEST_F(PictureLayer, SixelIsDrawnFirstAndTextOverIt) {
   EXPECT_TRUE(term.images.empty()) << more;
   EXPECT_EQ(term.cells[4][11].glyph, "U");
 
-  // Text gone from a cell: the image is drawn again, then the text left.
+  // Text gone from a cell: the image is drawn again (the same bytes), then
+  // the text left.
   print("\x1b[5;12H ");
   std::string gone = draw();
   ASSERT_EQ(term.images.size(), 1u);
+  EXPECT_EQ(gone.substr(gone.find("\x1bP"), bytes.find("\x1b\\", bytes.find("\x1bP")) - bytes.find("\x1bP")),
+            bytes.substr(bytes.find("\x1bP"), bytes.find("\x1b\\", bytes.find("\x1bP")) - bytes.find("\x1bP")));
   EXPECT_EQ(term.cells_after_image.back(), 1);
   EXPECT_TRUE(term.cells[4][10].written);
 }
@@ -54,10 +144,19 @@ TEST_F(PictureLayer, SixelHiddenClearsThePixelsAndShownDrawsAgain) {
   EXPECT_NE(hidden.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(term.cells[0][0].glyph, "a");  // the text drawn again after the clear
   EXPECT_EQ(term.cells[0][1].glyph, "b");
+  EXPECT_EQ(term.cells[0][0].background, m::colour_black);
+  EXPECT_EQ(term.cells[12][40].background, m::colour_black);
   EXPECT_EQ(frame(), "");
   run([] { show_graphics(); });
   draw();
   EXPECT_EQ(term.images.size(), 1u);
+
+  // The last frame clears it off and leaves the text in the terminal's
+  // colours around it.
+  term.feed(m::presenter_final_frame());
+  EXPECT_TRUE(term.images.empty());
+  EXPECT_EQ(term.cells[0][0].glyph, "a");
+  EXPECT_EQ(term.cells[12][40].background, m::colour_default);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(PictureLayer, SymbolsGoWhenHiddenAndComeBackWhenShown) {
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
-      EXPECT_EQ(term.cells[row][column].background, m::colour_default);
+      EXPECT_EQ(term.cells[row][column].background, m::colour_black);
     }
   }
   EXPECT_EQ(term.cells[0][0].glyph, "o");

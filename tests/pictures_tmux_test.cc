@@ -125,8 +125,10 @@ TEST_F(PicturesTmux, LoaderFromTheShellShowsThePictureAndWaitsForAKey) {
   EXPECT_EQ(term.screen().find("loader-exit"), std::string::npos);  // still waiting
   term.send_keys("x");
   ASSERT_TRUE(term.wait_for("loader-exit=0")) << term.screen();
-  // The picture stays on the terminal above the shell's line.
-  EXPECT_TRUE(has_blocks(term.screen())) << term.screen();
+  // The picture leaves with the loader: the shell's line starts the cleared
+  // screen.
+  EXPECT_FALSE(has_blocks(term.screen(true))) << term.screen();
+  EXPECT_EQ(first_row(term.screen()), "loader-exit=0") << term.screen();
 }
 
 TEST_F(PicturesTmux, LoaderWithPicturesOffDrawsNone) {

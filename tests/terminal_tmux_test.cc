@@ -175,12 +175,17 @@ TEST_F(TerminalTmux, ChildProgramGetsTheTerminalCookedAndItsChangesAreDrawn) {
 
 TEST_F(TerminalTmux, ResizeRedraws) {
   run_probe();
-  // Shrinking cuts the lines in tmux's own copy; growing back shows them
-  // whole only if the program draws again.
+  // Shrunk below 80 x 24 the screen gives way to a notice of the size it
+  // needs; grown back it is drawn again whole.
   term.tmux("resize-window -t t -x 40 -y 25");
-  ASSERT_TRUE(term.wait_for("0123456789012345678901234567890123456789\n")) << term.screen();
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.rfind("tov: the screen needs a terminal of at l\n", 0) == 0 &&
+           s.find("PROBE") == std::string::npos;
+  })) << term.screen();
   term.tmux("resize-window -t t -x 80 -y 25");
-  EXPECT_TRUE(term.wait_for("xRIGHT-END")) << term.screen();
+  EXPECT_TRUE(term.wait_until([](const std::string& s) {
+    return s.find("xRIGHT-END") != std::string::npos && s.find("tov: the screen") == std::string::npos;
+  })) << term.screen();
   term.send_keys("q");
   ASSERT_TRUE(term.wait_for("settings-saved")) << term.screen();
 }
@@ -197,7 +202,7 @@ TEST_F(TerminalTmux, TooSmallTerminalEndsWithTheVideoModeError) {
   ASSERT_TRUE(term.wait_until(ended)) << term.screen();
   std::string text = term.screen();
   EXPECT_NE(text.find("Video mode error !!"), std::string::npos) << text;
-  EXPECT_NE(text.find("80 x 25"), std::string::npos) << text;
+  EXPECT_NE(text.find("at least 80 x 24 cells"), std::string::npos) << text;
   EXPECT_NE(text.find("tov-exit=1"), std::string::npos) << text;
 }
 

@@ -12,8 +12,8 @@ namespace tov::machine {
 namespace {
 
 // One-byte words show their CP932 character; two-byte words the character
-// of their Shift-JIS code; codes 0, controls, the space and DEL show
-// nothing.
+// of their Shift-JIS code, NEC's half-width specials the one-byte glyph
+// they repeat; codes 0, controls, the space and DEL show nothing.
 TEST(CellGlyph, OneByteTwoByteAndControlWords) {
   struct glyph_case {
     uint16_t word;
@@ -35,6 +35,27 @@ TEST(CellGlyph, OneByteTwoByteAndControlWords) {
       {0x0007, nullptr},
       {0x001B, nullptr},
       {0x007F, nullptr},
+      // NEC's half-width specials: the one-byte set again, one cell each.
+      {sjis_to_cell(0x8540), "!"},        // row 9: 21h to 7Eh
+      {sjis_to_cell(0x8560), "A"},
+      {sjis_to_cell(0x857E), "_"},
+      {sjis_to_cell(0x8580), "`"},        // past the trail byte gap at 7Fh
+      {sjis_to_cell(0x859E), "~"},
+      {sjis_to_cell(0x859F), "｡"},        // row 10: katakana A1h to DFh
+      {sjis_to_cell(0x85DD), "ﾟ"},
+      {sjis_to_cell(0x85DE), "═"},        // then the PC-98's signs E0h to FEh
+      {sjis_to_cell(0x85E2), "◢"},
+      {sjis_to_cell(0x85E6), "♠"},
+      {sjis_to_cell(0x85EF), "?"},        // 円: no one-column form exists
+      {sjis_to_cell(0x85F6), nullptr},    // F8h: blank in the PC-98's font
+      {sjis_to_cell(0x85FA), "\\"},
+      {sjis_to_cell(0x85FC), nullptr},
+      {sjis_to_cell(0x8640), "▁"},        // row 11: blocks and lines 80h to 9Fh
+      {sjis_to_cell(0x8655), "─"},
+      {sjis_to_cell(0x8658), "┌"},
+      {sjis_to_cell(0x865F), "╯"},
+      {sjis_to_cell(0x8660), nullptr},    // the rest of row 11 is blank
+      {sjis_to_cell(0x869E), nullptr},
   };
   for (const glyph_case& c : cases) {
     SCOPED_TRACE(c.word);

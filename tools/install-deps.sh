@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing TOV need.
+# Installs the Debian packages that building, running and testing TOV need;
+# with --screenshots also those that tools/screenshots.sh runs terminals with.
 # Runs apt-get as root, through sudo when started by another user. When
 # another apt run holds the package lock, it waits for it (up to ten
 # minutes) instead of failing.
@@ -10,11 +11,17 @@ packages=(
   googletest libgtest-dev                        # the tests
   man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
-  libchafa-dev libglib2.0-dev                    # pictures on the terminal
+  libchafa-dev libglib2.0-dev zlib1g-dev         # pictures on the terminal
   tmux procps                                    # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
   imagemagick chafa time                         # sample pictures and benchmarks
 )
+if [ "${1:-}" = --screenshots ]; then
+  packages+=(
+    xvfb x11-utils xdotool xterm kitty libgl1-mesa-dri   # real terminals under a virtual X server
+    fonts-vlgothic                                       # a font with Japanese that xterm spaces right
+  )
+fi
 lock_timeout=600
 export DEBIAN_FRONTEND=noninteractive
 as_root=()

@@ -3,7 +3,9 @@
 // a table of byte ranges with an action and the next state); complete
 // control sequences are then looked up in a table by their final byte and
 // private marker. Characters go into text memory at the cursor with the
-// current attribute. Unknown sequences are swallowed whole.
+// current attribute. Unknown sequences are swallowed whole, and so are the
+// strings a started program may print (OSC, DCS, APC, PM, SOS: a window
+// title, a sixel image, a kitty graphics command), up to a bounded length.
 #include "machine/dos/console_driver.h"
 
 #include <cstdint>
@@ -28,10 +30,13 @@ enum class parser_state : uint8_t {
   csi_param,            // parameters of a control sequence
   csi_intermediate,     // intermediate bytes of a control sequence
   csi_ignore,           // a malformed control sequence, up to its final byte
+  string,               // inside an OSC, DCS, APC, PM or SOS string
+  string_escape,        // an ESC inside a string: ST when a backslash follows
   stay,                 // in a transition: keep the state
 };
 
 constexpr int max_params = 16;
+
 
 // The parser's working values: the pending lead byte, the parameters,
 // the private marker and intermediate byte of the sequence being read.
@@ -45,9 +50,10 @@ struct parser_values {
   bool wrap_pending;           // a character filled column 80; the next one wraps
   int16_t saved_column;        // ESC [ s
   int16_t saved_row;
+  long string_bytes;           // bytes of the string being swallowed
 };
 
-parser_values parser = {parser_state::ground, 0, {}, 0, 0, 0, false, 0, 0};
+parser_values parser = {parser_state::ground, 0, {}, 0, 0, 0, false, 0, 0, 0};
 
 // ---- Text memory -------------------------------------------------------
 
@@ -237,6 +243,27 @@ void a_esc_dispatch(uint8_t byte) {
 
 void a_csi_dispatch(uint8_t byte);
 
+// The start of a string (ESC ], P, _, ^ or X): its bytes are counted from 0.
+void a_string_start(uint8_t) { parser.string_bytes = 0; }
+
+// A byte of a string: swallowed; past the limit the string ends and the
+// byte is read as plain text.
+void a_string_byte(uint8_t byte) {
+  if (parser.string_bytes < console_string_limit) {
+    ++parser.string_bytes;
+    return;
+  }
+  parser.state = parser_state::ground;
+  dispatch(byte);
+}
+
+// An ESC inside a string followed by a byte other than the backslash of ST:
+// the string ends there and a new escape sequence begins with that byte.
+void a_string_new_escape(uint8_t byte) {
+  a_clear(byte);
+  dispatch(byte);
+}
+
 // ---- Transition tables -------------------------------------------------
 
 // One transition: bytes first..last run the action and go to next.
@@ -282,6 +309,11 @@ constexpr transition escape_table[] = {
     TOV_SEQUENCE_CONTROLS,
     {0x20, 0x2F, a_collect, parser_state::escape_intermediate},
     {0x5B, 0x5B, a_clear, parser_state::csi_entry},
+    {0x5D, 0x5D, a_string_start, parser_state::string},  // OSC
+    {0x50, 0x50, a_string_start, parser_state::string},  // DCS
+    {0x5F, 0x5F, a_string_start, parser_state::string},  // APC
+    {0x5E, 0x5E, a_string_start, parser_state::string},  // PM
+    {0x58, 0x58, a_string_start, parser_state::string},  // SOS
     {0x30, 0x7E, a_esc_dispatch, parser_state::ground},
 };
 
@@ -326,6 +358,21 @@ constexpr transition csi_ignore_table[] = {
 
 #undef TOV_SEQUENCE_CONTROLS
 
+// A string ends at BEL (as xterm ends an OSC), at ST (ESC and a backslash), or
+// is cancelled by CAN or SUB; every other byte, CP932 or not, is its content.
+constexpr transition string_table[] = {
+    {0x07, 0x07, a_ignore, parser_state::ground},
+    {0x18, 0x18, a_ignore, parser_state::ground},
+    {0x1A, 0x1A, a_ignore, parser_state::ground},
+    {0x1B, 0x1B, a_ignore, parser_state::string_escape},
+    {0x00, 0xFF, a_string_byte, parser_state::stay},
+};
+
+constexpr transition string_escape_table[] = {
+    {0x5C, 0x5C, a_ignore, parser_state::ground},
+    {0x00, 0xFF, a_string_new_escape, parser_state::escape},
+};
+
 // The table of each state, in the order of parser_state.
 struct state_table {
   const transition* begin;
@@ -342,6 +389,7 @@ constexpr state_table state_tables[] = {
     table_of(escape_table),           table_of(escape_intermediate_table),
     table_of(csi_entry_table),        table_of(csi_param_table),
     table_of(csi_intermediate_table), table_of(csi_ignore_table),
+    table_of(string_table),           table_of(string_escape_table),
 };
 
 // Runs one byte through the tables: the first range that holds the byte
@@ -518,7 +566,7 @@ void console_write(std::string_view bytes) {
 
 // Start state of the console.
 void console_reset() {
-  parser = {parser_state::ground, 0, {}, 0, 0, 0, false, 0, 0};
+  parser = {parser_state::ground, 0, {}, 0, 0, 0, false, 0, 0, 0};
   display_state& d = display();
   d.cursor_column = 0;
   d.cursor_row = 0;

@@ -8,6 +8,12 @@
 
 namespace tov::machine {
 
+// The longest OSC, DCS, APC, PM or SOS string swallowed: a sixel or kitty
+// image of the whole screen fits. A string that goes on longer ends there and
+// what follows shows as text, so a string never terminated cannot hide the
+// screen for good.
+inline constexpr long console_string_limit = 1L << 20;
+
 // Interprets printed bytes. The parser's state carries over between calls,
 // so a sequence or a two-byte character may arrive in pieces.
 void console_write(std::string_view bytes);

@@ -9,13 +9,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "machine/host/fd_write.h"
 #include "machine/host/flush_hook.h"
 #include "machine/host/temporary_files.h"
 #include "machine/host/terminal_input.h"
+#include "machine/host/terminal_replies.h"
 
 namespace tov::machine {
 
@@ -37,6 +41,11 @@ volatile sig_atomic_t child_running = 0;  // terminal handed to a child program
 volatile sig_atomic_t resized = 0;     // SIGWINCH since the last flush point
 volatile sig_atomic_t continued = 0;   // SIGCONT since the last flush point
 volatile sig_atomic_t started = 0;     // terminal_start ran
+
+// What takes the picture off the terminal on a signal's way out; set by the
+// picture method, read in the handlers (the length is set last).
+char picture_removal[96];
+volatile sig_atomic_t picture_removal_length = 0;
 
 // The signals that end the run.
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -65,9 +74,14 @@ void leave_raw() {
   write_terminal("\x1b[0m\x1b[?25h");
 }
 
-// After an interruption: the cursor goes below the 25 lines of the screen so
-// that whatever the shell prints next does not cover it.
-void leave_screen() { write_terminal("\x1b[25;1H\r\n"); }
+// After an interruption: the picture taken off, and the cursor below the 25
+// lines of the screen so that whatever the shell prints next does not
+// cover it.
+void leave_screen() {
+  const sig_atomic_t length = picture_removal_length;
+  if (settings.output && length > 0) write_whole(1, std::string_view(picture_removal, static_cast<size_t>(length)));
+  write_terminal("\x1b[25;1H\r\n");
+}
 
 void install(int sig, void (*handler)(int));
 
@@ -211,6 +225,18 @@ bool terminal_size(int* columns, int* rows) {
   return true;
 }
 
+void terminal_ask_for_size() {
+  // How long a terminal that honours the request has to resize.
+  constexpr int resize_wait_ms = 100, step_ms = 10;
+  if (!write_whole(1, size_request)) return;
+  for (int waited = 0; waited < resize_wait_ms; waited += step_ms) {
+    int columns = 0, rows = 0;
+    if (terminal_size(&columns, &rows) && columns >= 80 && rows >= 25) return;
+    const timespec step{0, step_ms * 1000000L};
+    nanosleep(&step, nullptr);
+  }
+}
+
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 bool terminal_cell_pixels(int* width, int* height) {
@@ -253,6 +279,13 @@ bool terminal_resume() {
   enter_raw();
   if (settings.input) keyboard_start(true);
   return true;
+}
+
+void terminal_set_picture_removal(std::string_view bytes) {
+  picture_removal_length = 0;
+  if (bytes.empty() || bytes.size() > sizeof picture_removal) return;
+  std::memcpy(picture_removal, bytes.data(), bytes.size());
+  picture_removal_length = static_cast<sig_atomic_t>(bytes.size());
 }
 
 void terminal_restore() {

@@ -18,6 +18,13 @@ void terminal_start(bool input_terminal, bool output_terminal);
 // cannot be told.
 bool terminal_size(int* columns, int* rows);
 
+// Asks the terminal on standard output for 80 x 25 cells (the window-size
+// request, which xterm-like terminals honour) and waits briefly for it to
+// take them. For a terminal whose answers cannot be read (standard input is
+// not the terminal); elsewhere the request goes with the start-up queries,
+// whose answer tells when it was done.
+void terminal_ask_for_size();
+
 // True when the descriptor is a terminal.
 bool is_terminal(int fd);
 
@@ -47,6 +54,10 @@ void terminal_suspend();
 // the terminal had been given to the child, whose drawing the presenter must
 // then allow for.
 bool terminal_resume();
+
+// Bytes that take a picture off the terminal, written when a signal ends
+// the run (the last frame is then not drawn); empty: none. At most 96 bytes.
+void terminal_set_picture_removal(std::string_view bytes);
 
 // Restores the terminal as it was found (cooked mode, echo, cursor shown,
 // colours reset, keyboard protocol popped). Safe to call more than once and

@@ -20,6 +20,7 @@
 #include "machine/host/fd_write.h"
 #include "machine/host/flush_hook.h"
 #include "machine/host/key_decoder.h"
+#include "machine/host/terminal_replies.h"
 #include "machine/pc98/key_queue.h"
 
 namespace tov::machine {
@@ -30,15 +31,17 @@ namespace {
 // start; after that a lone ESC is the ESC key.
 constexpr int escape_wait_ms = 40;
 
-// How long the terminal has to answer the keyboard protocol query.
-constexpr int query_wait_ms = 200;
+// How long the terminal has to answer the start-up queries, counted from
+// when they were written, where they are waited for: a round trip on any
+// local terminal and most remote ones. Answers that come later are still
+// taken out of the input and used.
+constexpr int query_wait_ms = 100;
 
 // Flags pushed for the kitty keyboard protocol: 1 disambiguate, 8 every key
 // as an escape code, 16 the text a key types (so characters come right on
 // every layout).
 constexpr std::string_view protocol_push = "\x1b[>25u";
 constexpr std::string_view protocol_pop = "\x1b[<u";
-constexpr std::string_view protocol_query = "\x1b[?u\x1b[c";  // then DA1, which every terminal answers
 constexpr std::string_view keypad_application = "\x1b=";
 constexpr std::string_view keypad_numeric = "\x1b>";
 
@@ -55,6 +58,10 @@ struct keyboard_state {
   int reply_fd = -1;          // where terminal queries are written, -1 none
   bool protocol_checked = false;    // the terminal was asked once
   bool protocol_available = false;  // it answered the protocol query
+  bool answers_pending = false;     // the queries went out, the first wait for them is to come
+  bool fence_open = false;          // the device attributes reply is not in yet
+  long long asked_ms = 0;           // when the queries went out
+  terminal_replies replies;         // what the terminal answered
 };
 
 keyboard_state keyboard;
@@ -172,36 +179,45 @@ void drop_read_ahead() {
   std::exit(1);
 }
 
-// Removes the terminal's answers to the protocol query from pending (a
-// reply that is still cut is left); notes which answers were seen. Typed
-// keys stay where they are.
-void take_query_replies(bool* protocol_reply, bool* attributes_reply) {
-  size_t at = 0;
-  while ((at = keyboard.pending.find("\x1b[?", at)) != std::string::npos) {
-    size_t end = at + 3;
-    while (end < keyboard.pending.size() &&
-           ((keyboard.pending[end] >= '0' && keyboard.pending[end] <= '9') ||
-            keyboard.pending[end] == ';'))
-      ++end;
-    if (end == keyboard.pending.size()) return;  // cut: the rest is still coming
-    char final = keyboard.pending[end];
-    if (final == 'u' && !*attributes_reply) *protocol_reply = true;
-    if (final == 'c') *attributes_reply = true;
-    if (final == 'u' || final == 'c') keyboard.pending.erase(at, end + 1 - at);
-    else at = end;
-  }
+// Writes the start-up queries (terminal_replies.h) in one write; their
+// answers are read at the first flush point or key read, so the terminal's
+// round trip runs while the program goes on starting.
+void ask_terminal(const terminal_queries_wanted& wanted) {
+  keyboard.protocol_checked = true;
+  const std::string queries = terminal_queries(wanted.graphics_query, wanted.size_request);
+  if (!write_whole(keyboard.reply_fd, queries)) return;
+  keyboard.answers_pending = true;
+  keyboard.fence_open = true;
+  keyboard.asked_ms = now_ms();
 }
 
-// Asks the terminal whether it has the kitty keyboard protocol: the protocol
-// query, then the device attributes query; the protocol is there when its
-// answer comes before the attributes answer. Waits a bounded time.
-void check_protocol() {
-  keyboard.protocol_checked = true;
-  if (!write_whole(keyboard.reply_fd, protocol_query)) return;
-  bool protocol_reply = false;
-  bool attributes_reply = false;
-  const long long deadline = now_ms() + query_wait_ms;
-  while (!attributes_reply && !keyboard.input_ended) {
+// Takes the answers already read out of pending; when the device attributes
+// reply is among them the fence closes and the keyboard protocol is pushed
+// where the terminal has it.
+reply_scan take_read_answers() {
+  if (!keyboard.fence_open) return reply_scan::fenced;
+  const reply_scan scan = take_terminal_replies(&keyboard.pending, &keyboard.replies);
+  if (scan != reply_scan::fenced) return scan;
+  keyboard.fence_open = false;
+  keyboard.protocol_available = keyboard.replies.keyboard_protocol;
+  if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
+    protocol_pushed = 1;
+  return scan;
+}
+
+// Reads the terminal's answers until the device attributes reply, which
+// every terminal sends and sends last, for at most query_wait_ms after the
+// queries went out (once; without wait, only those read already); answers
+// are taken out of the input, typed keys stay. A terminal slower than that
+// has its answers taken as they come, before any key (read_late_answers).
+void take_answers(bool wait) {
+  if (!wait || !keyboard.answers_pending) {
+    take_read_answers();
+    return;
+  }
+  keyboard.answers_pending = false;
+  const long long deadline = keyboard.asked_ms + query_wait_ms;
+  while (take_read_answers() != reply_scan::fenced && !keyboard.input_ended) {
     long long left = deadline - now_ms();
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -213,9 +229,25 @@ void check_protocol() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     keyboard.pending.append(buffer, static_cast<size_t>(n));
-    take_query_replies(&protocol_reply, &attributes_reply);
   }
-  keyboard.protocol_available = protocol_reply;
+}
+
+// Before a key is read while the terminal's answers are still to come (it
+// was slower than query_wait_ms, or never answers): what arrives is read
+// and its answers taken out, until all are in or typed bytes stand alone.
+// An answer cut off is given the time an escape sequence has to end.
+void read_late_answers() {
+  if (keyboard.source != input_source::descriptor) return;
+  for (;;) {
+    const reply_scan scan = take_read_answers();
+    if (scan == reply_scan::fenced || keyboard.input_ended) return;
+    if (scan == reply_scan::open && !keyboard.pending.empty()) return;
+    if (scan == reply_scan::cut) {
+      if (wait_for_input(escape_wait_ms) == wait_result::timeout) return;
+    } else {
+      wait_for_input(-1);
+    }
+  }
 }
 
 // Reads the next key into the queue from standard input or the test script;
@@ -248,12 +280,13 @@ bool fill_queue() {
 // decoded, which is when it would be taken: the queue was empty.
 void fill_key_queue() {
   flush_hook();
+  read_late_answers();
   if (!fill_queue()) end_of_input();
 }
 
 }  // namespace
 
-void keyboard_start(bool terminal) {
+void keyboard_start(bool terminal, const terminal_queries_wanted& wanted) {
   keyboard.source = input_source::descriptor;
   keyboard.input_ended = false;
   set_key_source(fill_key_queue);
@@ -263,9 +296,15 @@ void keyboard_start(bool terminal) {
   keyboard.reply_fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
   stop_fd = keyboard.reply_fd;
   if (write_whole(keyboard.reply_fd, keypad_application)) keypad_set = 1;
-  if (!keyboard.protocol_checked) check_protocol();
+  if (!keyboard.protocol_checked) ask_terminal(wanted);
+  if (keyboard.answers_pending) return;  // pushed once the answers are in
   if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
     protocol_pushed = 1;
+}
+
+const terminal_replies& keyboard_take_answers(bool wait) {
+  take_answers(wait);
+  return keyboard.replies;
 }
 
 void keyboard_stop() {

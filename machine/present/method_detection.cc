@@ -1,4 +1,5 @@
-// Which picture method the terminal gets, from the environment.
+// Which picture method the terminal gets, from the environment and the
+// terminal's answers.
 #include "machine/present/method_detection.h"
 
 #include "machine/present/picture_methods.h"
@@ -26,30 +27,47 @@ const char* lookup(const char* const* environment, std::string_view name) {
   return nullptr;
 }
 
-// The method TOV_PICTURES names, or nullptr.
-const picture_method* forced(const char* value) {
+// The method a TOV_PICTURES value names, or nullptr.
+const picture_method* named(const char* value) {
   if (!value) return nullptr;
   const picture_method* const methods[] = {&kitty_picture, &sixel_picture, &symbol_picture,
                                            &no_picture};
   for (const picture_method* m : methods)
     if (std::strcmp(value, m->name) == 0) return m;
-  std::fprintf(stderr, "tov: %s=%s is not one of kitty, sixel, symbols, none; the terminal decides\n",
-               picture_variable, value);
   return nullptr;
+}
+
+// The method TOV_PICTURES names, or nullptr; a value that names none is
+// reported (an empty one is as none given).
+const picture_method* forced(const char* value) {
+  const picture_method* m = named(value);
+  if (!m && value && *value)
+    std::fprintf(stderr,
+                 "tov: %s=%s is not one of kitty, sixel, symbols, none; the terminal decides\n",
+                 picture_variable, value);
+  return m;
 }
 
 }  // namespace
 
-const picture_method& choose_picture_method(const char* const* environment) {
+const picture_method& choose_picture_method(const char* const* environment,
+                                            const terminal_replies& replies) {
   if (const picture_method* m = forced(lookup(environment, picture_variable))) return *m;
   const char* tmux = lookup(environment, "TMUX");
   if (tmux && *tmux) return symbol_picture;
+  if (replies.kitty_graphics) return kitty_picture;
+  if (replies.sixel) return sixel_picture;
+  // A terminal that answers as a VT220 or later (xterm, kitty, VTE, konsole
+  // and their kin) draws true colour even where TERM does not say so.
+  if (replies.terminal_class >= 62) return symbol_picture;
   ChafaTermInfo* info =
       chafa_term_db_detect(chafa_term_db_get_default(), const_cast<gchar**>(environment));
+  // The environment's word on pictures stands only where the terminal did
+  // not answer: one that answered has said which protocols it has.
   const picture_method* m = &no_picture;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+  if (!replies.answered && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
     m = &kitty_picture;
-  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+  else if (!replies.answered && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
     m = &sixel_picture;
   else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
     m = &symbol_picture;
@@ -57,6 +75,10 @@ const picture_method& choose_picture_method(const char* const* environment) {
   return *m;
 }
 
-void choose_picture_layer() { use_picture_layer(choose_picture_method(environ)); }
+bool picture_method_forced() { return named(lookup(environ, picture_variable)) != nullptr; }
+
+void choose_picture_layer(const terminal_replies& replies) {
+  use_picture_layer(choose_picture_method(environ, replies));
+}
 
 }  // namespace tov::machine

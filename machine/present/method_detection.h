@@ -1,8 +1,10 @@
-// Which picture method the terminal in use gets: the kitty graphics
-// protocol, else sixel, else block symbols in true colour, else none; inside
-// tmux, symbols; TOV_PICTURES forces one.
+// Which picture method the terminal in use gets: TOV_PICTURES when it names
+// one; inside tmux, symbols; else what the terminal answered to the start-up
+// queries (the kitty graphics reply, sixel in the device attributes), then
+// what libchafa reads of the environment.
 #pragma once
 
+#include "machine/host/terminal_replies.h"
 #include "machine/present/picture_layer.h"
 
 namespace tov::machine {
@@ -11,14 +13,23 @@ namespace tov::machine {
 // none.
 inline constexpr const char* picture_variable = "TOV_PICTURES";
 
-// The method for an environment (NULL-terminated "NAME=value" strings):
-// TOV_PICTURES when it names a method, else symbols inside tmux, else what
-// libchafa reads of the terminal: kitty, sixel, true colour (symbols), or
-// none. An unknown TOV_PICTURES value is reported on standard error and
-// the terminal decides.
-const picture_method& choose_picture_method(const char* const* environment);
+// The method for an environment (NULL-terminated "NAME=value" strings) and
+// the terminal's answers, in this order: TOV_PICTURES when it names a
+// method; symbols inside tmux (which passes no pictures by default); kitty
+// when the terminal answered the kitty graphics query; sixel when its device
+// attributes list sixel graphics (4); symbols in true colour for a terminal
+// that answered as a VT220 or later; else what libchafa reads of the
+// environment (kitty, sixel, true colour symbols) where the terminal did not
+// answer, and none. An unknown TOV_PICTURES value is reported on standard
+// error and the terminal decides.
+const picture_method& choose_picture_method(const char* const* environment,
+                                            const terminal_replies& replies);
 
-// Puts the method for this process's environment in use.
-void choose_picture_layer();
+// True when this process's TOV_PICTURES names a method, which the
+// terminal's answers then cannot change.
+bool picture_method_forced();
+
+// Puts the method for this process's environment and the answers in use.
+void choose_picture_layer(const terminal_replies& replies);
 
 }  // namespace tov::machine

@@ -8,10 +8,10 @@ namespace tov::machine {
 namespace {
 
 // No picture: nothing to place.
-bool none_begin(std::string*, bool) { return false; }
+bool none_begin(std::string*, const frame_view&) { return false; }
 
-// No picture: every blank cell is the terminal's background.
-blank_look none_blank(int, int, picture_cell*) { return blank_look::terminal; }
+// No picture: every blank cell is black.
+blank_look none_blank(int, int, picture_cell*) { return blank_look::plain; }
 
 // No picture: nothing to finish.
 void none_end(std::string*) {}

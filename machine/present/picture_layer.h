@@ -10,14 +10,15 @@
 
 namespace tov::machine {
 
-// Colours of a drawn cell: colour_default, an ANSI colour 0..7, or true
-// colour (colour_rgb | 0xRRGGBB).
+// Colours of a drawn cell: colour_default (the terminal's own), an ANSI
+// colour 0..7, or true colour (colour_rgb | 0xRRGGBB).
 inline constexpr uint32_t colour_default = 0xFFFFFFFFu;
 inline constexpr uint32_t colour_rgb = 0x01000000u;
+inline constexpr uint32_t colour_black = 0;  // the PC-98's background where no picture shows
 
 // What a blank, non-reversed text cell shows.
 enum class blank_look : uint8_t {
-  terminal,  // a space on the terminal's background (a picture under the text shows)
+  plain,     // a space in black (a picture placed over the cells' backgrounds shows)
   glyph,     // the glyph and colours of picture_cell
   untouched, // nothing is drawn there: the picture's own pixels stay
 };
@@ -29,19 +30,31 @@ struct picture_cell {
   uint32_t background;
 };
 
+// What the terminal shows in the frame being drawn.
+struct frame_view {
+  bool cleared;     // the terminal was just cleared
+  bool pictures;    // the picture may show (not under the size notice, not at the end)
+  bool leaving;     // the last frame before TOV ends: the terminal may free the picture
+  int first_row;    // the first text row the terminal shows (1 on a 24-row terminal
+                    // while the cursor is on the last row)
+  int rows;         // how many text rows it shows, from first_row
+  int cell_width;   // a cell's size in pixels
+  int cell_height;
+};
+
 // One way of showing the picture.
 struct picture_method {
   const char* name;
-  // Before the text of a frame. cleared: the terminal was just cleared.
-  // Appends what places, replaces or removes the picture. Returns true when
-  // that overwrote text cells, so that every text cell must be drawn again.
-  bool (*begin_frame)(std::string* out, bool cleared);
+  // Before the text of a frame. Appends what places, replaces or removes the
+  // picture. Returns true when that overwrote text cells, so that every
+  // text cell must be drawn again.
+  bool (*begin_frame)(std::string* out, const frame_view& view);
   // What the blank cell at column, row shows; fills look for blank_look::glyph.
   blank_look (*blank_cell)(int column, int row, picture_cell* look);
   // After the text of a frame.
   void (*end_frame)(std::string* out);
   // The background a character (or a reversed-off underlined blank) stands
-  // on at column, row; null: the terminal's background.
+  // on at column, row; null: black.
   uint32_t (*text_background)(int column, int row) = nullptr;
   // Forgets what the terminal holds of the picture (a new terminal, a new
   // machine); null when the method keeps nothing.

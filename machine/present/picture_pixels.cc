@@ -1,9 +1,9 @@
-// The shown page read through the palette into RGBA, cached by the graphics
-// generation; the chafa canvas and terminal sequences the methods print with.
+// The shown page read through the palette into colour numbers and RGBA,
+// cached by the graphics generation, with the picture's own area; the mean
+// colour of a cell; the chafa canvas the symbols method draws with.
 #include "machine/present/picture_pixels.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "machine/host/signal_mask.h"
@@ -14,42 +14,77 @@ namespace tov::machine {
 
 namespace {
 
-constexpr int picture_bytes = picture_width * picture_height * 4;
+constexpr int picture_pixel_count = picture_width * picture_height;
+
+// A conversion of the shown page.
+struct conversion {
+  std::array<uint8_t, picture_pixel_count> colours;
+  std::array<uint32_t, 16> palette;
+  bool lit;  // some pixel is not black
+  int x0, y0, x1, y1;
+
+  bool operator==(const conversion& o) const {
+    return palette == o.palette && colours == o.colours;
+  }
+};
 
 // The converted picture and what it was converted from.
 struct picture_cache {
-  bool converted;           // rgba holds a conversion
+  bool converted;           // picture holds a conversion
   uint32_t generation;      // graphics generation it was made from
-  bool lit;                 // some pixel of rgba is not black
   uint32_t serial;          // raised when the pixels differ from the last ones
-  std::array<uint8_t, picture_bytes> rgba;
-  std::array<uint8_t, picture_bytes> next;  // the conversion in progress
+  conversion picture;
+  conversion next;          // the conversion in progress
+  std::array<uint8_t, picture_pixel_count * 4> rgba;
 };
 
-picture_cache cache = {false, 0, false, 0, {}, {}};
-shown_picture answer = {false, 0, nullptr};
-ChafaTermInfo* term_info = nullptr;
+picture_cache cache = {};
+shown_picture answer = {};
 
 // A 4-bit level as 8 bits (0 -> 0, 15 -> 255).
-constexpr uint8_t level8(unsigned level) { return static_cast<uint8_t>((level & 0x0F) * 17); }
+constexpr uint32_t level8(unsigned level) { return (level & 0x0F) * 17; }
 
-// Converts the shown page into cache.next; true when some pixel is not black.
-bool convert(uint8_t* out) {
-  std::array<std::array<uint8_t, 4>, 16> colours{};
+// Converts the shown page into out: colour numbers, palette, and the area
+// of the pixels other than black.
+void convert(conversion* out) {
+  std::array<bool, 16> black{};
   for (int n = 0; n < 16; ++n) {
-    uint16_t levels = colour_levels(n);
-    colours[n] = {level8(levels >> 4), level8(levels >> 8), level8(levels), 255};
+    const uint16_t levels = colour_levels(n);
+    out->palette[n] = level8(levels >> 4) << 16 | level8(levels >> 8) << 8 | level8(levels);
+    black[n] = out->palette[n] == 0;
   }
-  bool lit = false;
+  out->x0 = picture_width;
+  out->y0 = picture_height;
+  out->x1 = out->y1 = 0;
+  uint8_t* c = out->colours.data();
   for (int y = 0; y < picture_height; ++y) {
-    for (int x = 0; x < picture_width; ++x) {
-      const std::array<uint8_t, 4>& c = colours[pixel_colour(x, y)];
-      std::memcpy(out, c.data(), 4);
-      lit = lit || c[0] || c[1] || c[2];
-      out += 4;
+    int first = picture_width, last = -1;
+    for (int x = 0; x < picture_width; ++x, ++c) {
+      *c = static_cast<uint8_t>(pixel_colour(x, y));
+      if (black[*c]) continue;
+      if (first == picture_width) first = x;
+      last = x;
     }
+    if (last < 0) continue;
+    if (first < out->x0) out->x0 = first;
+    if (last + 1 > out->x1) out->x1 = last + 1;
+    if (y < out->y0) out->y0 = y;
+    out->y1 = y + 1;
   }
-  return lit;
+  out->lit = out->x1 > out->x0;
+}
+
+// RGBA of the cached picture, for chafa.
+void fill_rgba() {
+  uint8_t* p = cache.rgba.data();
+  for (uint8_t colour : cache.picture.colours) {
+    const uint32_t rgb = cache.picture.palette[colour];
+    p[0] = static_cast<uint8_t>(rgb >> 16);
+    p[1] = static_cast<uint8_t>(rgb >> 8);
+    p[2] = static_cast<uint8_t>(rgb);
+    p[3] = 255;
+    p += 4;
+  }
 }
 
 }  // namespace
@@ -57,21 +92,47 @@ bool convert(uint8_t* out) {
 const shown_picture& current_picture() {
   const display_state& d = display();
   if (d.graphics_display_on && (!cache.converted || cache.generation != d.graphics_generation)) {
-    bool lit = convert(cache.next.data());
-    if (!cache.converted || cache.next != cache.rgba) {
-      cache.rgba = cache.next;
-      cache.lit = lit;
+    convert(&cache.next);
+    if (!cache.converted || !(cache.next == cache.picture)) {
+      cache.picture = cache.next;
+      fill_rgba();
       ++cache.serial;
       if (cache.serial == 0) cache.serial = 1;
     }
     cache.converted = true;
     cache.generation = d.graphics_generation;
   }
-  answer = {d.graphics_display_on && cache.converted && cache.lit, cache.serial, cache.rgba.data()};
+  const conversion& p = cache.picture;
+  answer = {d.graphics_display_on && cache.converted && p.lit,
+            cache.serial,
+            cache.rgba.data(),
+            p.colours.data(),
+            p.palette.data(),
+            p.x0,
+            p.y0,
+            p.x1,
+            p.y1};
   return answer;
 }
 
 void forget_picture() { cache.converted = false; }
+
+uint32_t picture_cell_mean(int column, int row) {
+  constexpr int cell_width = picture_width / text_columns;
+  constexpr int cell_height = picture_height / text_lines;
+  uint32_t r = 0, g = 0, b = 0;
+  for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+    const uint8_t* c = &cache.picture.colours[y * picture_width + column * cell_width];
+    for (int x = 0; x < cell_width; ++x) {
+      const uint32_t rgb = cache.picture.palette[c[x]];
+      r += rgb >> 16;
+      g += (rgb >> 8) & 0xFF;
+      b += rgb & 0xFF;
+    }
+  }
+  constexpr uint32_t n = cell_width * cell_height;
+  return ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
+}
 
 ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height) {
   ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -96,34 +157,6 @@ ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, picture.rgba, picture_width,
                                picture_height, picture_width * 4);
   return canvas;
-}
-
-std::string picture_print(ChafaPixelMode mode, int cell_width, int cell_height) {
-  ChafaCanvas* canvas = picture_canvas(mode, cell_width, cell_height);
-  all_signals_held held;  // chafa's worker threads inherit the mask
-  GString* printed = chafa_canvas_print(canvas, picture_term_info());
-  std::string out(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
-  return out;
-}
-
-ChafaTermInfo* picture_term_info() {
-  if (term_info) return term_info;
-  // The fallback set holds every sequence chafa knows, the pixel protocols
-  // included; which protocol is used is chosen elsewhere.
-  term_info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());  // ours to keep
-  char begin[CHAFA_TERM_SEQ_LENGTH_MAX];
-  std::snprintf(begin, sizeof begin,
-                "\x1b_Ga=T,f=%%1,s=%%2,v=%%3,c=%%4,r=%%5,i=%u,p=%u,z=-1,C=1,q=2,m=1\x1b\\",
-                kitty_image_id, kitty_placement_id);
-  GError* error = nullptr;
-  chafa_term_info_set_seq(term_info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1, begin, &error);
-  if (error) {
-    std::fprintf(stderr, "tov: kitty image sequence refused: %s\n", error->message);
-    g_error_free(error);
-  }
-  return term_info;
 }
 
 }  // namespace tov::machine

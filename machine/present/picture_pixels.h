@@ -1,13 +1,13 @@
 // The shown graphics page as pixels for the picture methods: the planes read
-// through the palette into RGBA (4 bits a channel scaled to 8), converted
-// once per change of the graphics layer, and the chafa canvas that turns them
-// into terminal output for the 80 x 25 cells.
+// through the palette, converted once per change of the graphics layer into
+// colour numbers, RGBA (4 bits a channel scaled to 8) and the picture's own
+// area; the nearest-pixel scaling that sends it at the terminal's cell size
+// in exactly its own colours; and the chafa canvas of the symbols method.
 #pragma once
 
 #include <chafa.h>
 
 #include <cstdint>
-#include <string>
 
 namespace tov::machine {
 
@@ -18,7 +18,12 @@ inline constexpr int picture_height = 400;
 struct shown_picture {
   bool visible;     // graphics display on and something other than black in it
   uint32_t serial;  // changes whenever the pixels change; 0 before any picture
-  const uint8_t* rgba;  // picture_width x picture_height pixels, 4 bytes each
+  const uint8_t* rgba;     // picture_width x picture_height pixels, 4 bytes each
+  const uint8_t* colours;  // the same pixels as colour numbers 0..15
+  const uint32_t* palette; // 16 colours as 0xRRGGBB, by colour number
+  // The picture's own area: the smallest rectangle, x0 <= x < x1 and
+  // y0 <= y < y1, that holds every pixel other than black.
+  int x0, y0, x1, y1;
 };
 
 // Brings the picture up to date with the display state. The pixels are
@@ -29,22 +34,27 @@ const shown_picture& current_picture();
 // rebuild the machine).
 void forget_picture();
 
+// The mean colour (0xRRGGBB) of the picture's pixels under the text cell at
+// column, row of the 80 x 25 screen.
+uint32_t picture_cell_mean(int column, int row);
+
+// Nearest-pixel scaling of the picture to span pixels: the picture's
+// column (span = 80 cells' width) or row (span = 25 cells' height) under
+// the centre of pixel at of the scaled picture. Every scaled pixel is one of
+// the picture's own, so the colours stay exactly its colours.
+constexpr int scaled_source(int at, int span, int size) {
+  return static_cast<int>((2LL * at + 1) * size / (2LL * span));
+}
+
+// The first scaled pixel whose source is at or past source (the inverse of
+// scaled_source, for the edges of an area).
+constexpr int scaled_edge(int source, int span, int size) {
+  return static_cast<int>((2LL * span * source + size - 1) / size / 2);
+}
+
 // A canvas of 80 x 25 cells of cell_width x cell_height pixels, in true
 // colour, for a pixel mode, with the current picture drawn on it. The caller
 // unreferences it.
 ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height);
-
-// The terminal output of the current picture in a pixel mode (sixel or
-// kitty), for cells of cell_width x cell_height pixels.
-std::string picture_print(ChafaPixelMode mode, int cell_width, int cell_height);
-
-// The terminal sequences chafa prints with: its full set, with the kitty
-// image's start carrying the image id, placement id, z = -1, no cursor
-// movement and no answers.
-ChafaTermInfo* picture_term_info();
-
-// The kitty image and placement ids of the graphics layer.
-inline constexpr uint32_t kitty_image_id = 9801;
-inline constexpr uint32_t kitty_placement_id = 1;
 
 }  // namespace tov::machine

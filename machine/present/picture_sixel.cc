@@ -1,29 +1,42 @@
-// The picture as a sixel image at the top left. Text drawn over a sixel
-// replaces its pixels, so the image is drawn first and the text cells after
-// it; blank cells are left alone and keep the image's pixels. The image is
-// drawn again when a cell that text had covered becomes blank.
+// The picture as a sixel image at the top left, at the terminal's cell size
+// and in exactly the picture's colours. Text drawn over a sixel replaces its
+// pixels, so the image is drawn first and the text cells after it; blank
+// cells are left alone and keep the image's pixels, and a character stands
+// on the mean colour of the picture under its cell. The image is drawn
+// again when a cell that text had covered becomes blank; its bytes are kept,
+// so drawing it again costs no encoding.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/text_memory.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
-#include "machine/present/presenter.h"
+#include "machine/present/sixel_encoder.h"
 #include "machine/present/text_cells.h"
 
 namespace tov::machine {
 
 namespace {
 
+// The encoded image and what it was made for.
+struct sixel_image {
+  uint32_t serial = 0;  // the picture; 0 none
+  int first_row = 0, rows = 0, cell_width = 0, cell_height = 0;
+  std::string bytes;
+};
+
 // What the terminal shows of the image.
 struct sixel_state {
   bool drawn;                 // the image is on the screen
   uint32_t drawn_serial;      // the picture it shows
+  int first_row, rows;        // the text rows it covers
   std::array<bool, text_cells> covered;  // cells text has drawn over since
+  sixel_image image;
 };
 
-sixel_state sixel = {false, 0, {}};
+sixel_state sixel = {false, 0, 0, 0, {}, {}};
 
 // Which cells the presenter draws something in (a character, a reversed
 // cell) rather than leaving the picture's pixels.
@@ -39,56 +52,93 @@ void text_cells_covered(std::array<bool, text_cells>* covered) {
   }
 }
 
+// The image of the rows the terminal shows: the picture scaled to 80 x 25
+// cells of the terminal's size, nearest pixel, cut to those rows.
+void encode(const shown_picture& picture, const frame_view& view) {
+  sixel_image& image = sixel.image;
+  if (image.serial == picture.serial && image.first_row == view.first_row &&
+      image.rows == view.rows && image.cell_width == view.cell_width &&
+      image.cell_height == view.cell_height)
+    return;
+  const int width = text_columns * view.cell_width;
+  const int full_height = text_lines * view.cell_height;
+  const int top = view.first_row * view.cell_height;
+  const int height = view.rows * view.cell_height;
+  std::vector<int> source_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) source_x[x] = scaled_source(x, width, picture_width);
+  std::vector<uint8_t> colours(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row =
+        picture.colours + scaled_source(top + y, full_height, picture_height) * picture_width;
+    uint8_t* out = &colours[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) out[x] = row[source_x[x]];
+  }
+  image = {picture.serial, view.first_row, view.rows, view.cell_width, view.cell_height, {}};
+  encode_sixel(colours.data(), width, height, picture.palette, &image.bytes);
+}
+
 // Appends the image at the top left: sixel scrolling off while it is drawn,
 // so that an image reaching the last line does not scroll the screen.
 void draw(std::string* out) {
-  int width, height;
-  presenter_cell_pixels(&width, &height);
   *out += "\x1b[?80h\x1b[1;1H";
-  *out += picture_print(CHAFA_PIXEL_MODE_SIXELS, width, height);
+  *out += sixel.image.bytes;
   *out += "\x1b[?80l";
 }
 
 // Before the text: the image drawn when it is new, was cleared, or lost
 // pixels under text that is gone; removed (screen cleared) when hidden.
-bool sixel_begin(std::string* out, bool cleared) {
+bool sixel_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  if (!picture.visible) {
+  if (!picture.visible || !view.pictures) {
     if (!sixel.drawn) return false;
     sixel.drawn = false;
-    if (!cleared) *out += "\x1b[2J";
+    if (!view.cleared) *out += "\x1b[2J";
     return true;
   }
   std::array<bool, text_cells> now;
   text_cells_covered(&now);
   bool uncovered = false;
   for (int i = 0; i < text_cells && !uncovered; ++i) uncovered = sixel.covered[i] && !now[i];
-  if (sixel.drawn && !cleared && sixel.drawn_serial == picture.serial && !uncovered) {
+  if (sixel.drawn && !view.cleared && sixel.drawn_serial == picture.serial && !uncovered &&
+      sixel.first_row == view.first_row && sixel.rows == view.rows) {
     for (int i = 0; i < text_cells; ++i) sixel.covered[i] = sixel.covered[i] || now[i];
     return false;
   }
+  encode(picture, view);
   draw(out);
   sixel.drawn = true;
   sixel.drawn_serial = picture.serial;
+  sixel.first_row = view.first_row;
+  sixel.rows = view.rows;
   sixel.covered = now;
   return true;
 }
 
-// A blank cell keeps the image's pixels; while there is no image, the
-// terminal's background.
+// A blank cell keeps the image's pixels; while there is no image, black.
 blank_look sixel_blank(int, int, picture_cell*) {
-  return sixel.drawn ? blank_look::untouched : blank_look::terminal;
+  return sixel.drawn ? blank_look::untouched : blank_look::plain;
 }
 
 // Nothing after the text.
 void sixel_end(std::string*) {}
 
+// A character over the image stands on the picture's colour there.
+uint32_t sixel_text_background(int column, int row) {
+  if (!sixel.drawn) return colour_black;
+  return colour_rgb | picture_cell_mean(column, row);
+}
+
 // A fresh terminal: no image on it.
-void sixel_reset() { sixel = {false, 0, {}}; }
+void sixel_reset() {
+  sixel.drawn = false;
+  sixel.drawn_serial = 0;
+  sixel.covered = {};
+  sixel.image.serial = 0;
+}
 
 }  // namespace
 
-const picture_method sixel_picture = {"sixel", sixel_begin, sixel_blank, sixel_end, nullptr,
-                                      sixel_reset};
+const picture_method sixel_picture = {"sixel",    sixel_begin,           sixel_blank,
+                                      sixel_end,  sixel_text_background, sixel_reset};
 
 }  // namespace tov::machine

@@ -26,7 +26,7 @@ symbol_state symbols = {false, 0, {}};
 // A chafa colour (0xRRGGBB, or negative for none) as a presenter colour.
 uint32_t rgb_of(gint colour, gint otherwise) {
   if (colour < 0) colour = otherwise;
-  if (colour < 0) return colour_default;
+  if (colour < 0) return colour_black;
   return colour_rgb | (static_cast<uint32_t>(colour) & 0xFFFFFF);
 }
 
@@ -56,9 +56,9 @@ void make_cells() {
 
 // Before the text: the cells made again for a new picture. Nothing is
 // placed: the cells themselves show it.
-bool symbols_begin(std::string*, bool) {
+bool symbols_begin(std::string*, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  symbols.visible = picture.visible;
+  symbols.visible = picture.visible && view.pictures;
   if (picture.visible && symbols.made_serial != picture.serial) {
     make_cells();
     symbols.made_serial = picture.serial;
@@ -66,10 +66,10 @@ bool symbols_begin(std::string*, bool) {
   return false;
 }
 
-// A blank cell shows the picture's cell, or the terminal's background while
-// there is no picture.
+// A blank cell shows the picture's cell, or black while there is no
+// picture.
 blank_look symbols_blank(int column, int row, picture_cell* look) {
-  if (!symbols.visible) return blank_look::terminal;
+  if (!symbols.visible) return blank_look::plain;
   *look = symbols.cells[row * text_columns + column];
   return blank_look::glyph;
 }
@@ -79,7 +79,7 @@ void symbols_end(std::string*) {}
 
 // The background a character stands on: the picture's cell background.
 uint32_t symbols_text_background(int column, int row) {
-  if (!symbols.visible) return colour_default;
+  if (!symbols.visible) return colour_black;
   return symbols.cells[row * text_columns + column].background;
 }
 

@@ -1,8 +1,10 @@
 // The presenter: each text cell becomes a look (glyph, width, colours,
 // flags); the look is compared with what the terminal shows, and only cells
-// whose look changed are drawn. Blank, non-reversed cells take their look
-// from the picture layer, so a picture method changes what they show
-// without any change here.
+// whose look changed are drawn. Every look has its colours set: a blank
+// cell is black, a character stands on black in its colour, a reversed cell
+// is filled with its colour, unless the picture gives them: blank,
+// non-reversed cells take their look from the picture layer, so a picture
+// method changes what they show without any change here.
 #include "machine/present/presenter.h"
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/text_memory.h"
 #include "machine/present/picture_layer.h"
+#include "machine/present/picture_pixels.h"
 #include "machine/present/text_cells.h"
 
 namespace tov::machine {
@@ -53,16 +56,23 @@ struct terminal_view {
   int cell_width, cell_height;        // a cell's size in pixels
   bool cleared_needed;                // the next frame starts by clearing
   cell_look shown[text_cells];        // what each cell shows
-  int cursor_column, cursor_row;      // where the terminal's cursor is shown
+  int cursor_column, cursor_row;      // where the terminal's cursor is shown (screen rows)
   bool cursor_visible;                // whether it is shown
   bool cursor_known;                  // the three above are known
   bool child_drew;                    // a child program may have drawn since
+  int first_row;                      // the screen row on the terminal's top row
+  bool notice_shown;                  // the size notice stands on the terminal
+  bool last_frame;                    // the frame at exit is being built
 };
 
-terminal_view view = {80, 25, 8, 16, true, {}, 0, 0, false, false, false};
+terminal_view view = {80, 25, 8, 16, true, {}, 0, 0, false, false, false, 0, false, false};
 
-// A cell that shows a space on the terminal's background.
-constexpr cell_look blank = {" ", 1, 0, colour_default, colour_default};
+// A blank cell of the screen: a space in black.
+constexpr cell_look blank = {" ", 1, 0, colour_default, colour_black};
+
+// A space in the terminal's own colours: what a cleared terminal shows, and
+// the blank cells of the last frame.
+constexpr cell_look terminal_blank = {" ", 1, 0, colour_default, colour_default};
 
 // An ANSI colour digit (1 red, 2 green, 4 blue) of an attribute's G R B bits.
 uint32_t ansi_colour(uint8_t attr) {
@@ -111,13 +121,15 @@ cell_look look_of(int column, int row, cell_part part) {
     look.background = ansi_colour(attr);
   } else if (has_glyph || (look.flags & look_underline)) {
     look.foreground = ansi_colour(attr);
-    // A picture drawn in the cells gives the character its background.
+    // A picture gives the character its background.
     if (picture_layer().text_background) look.background = picture_layer().text_background(column, row);
   } else {
     // A blank cell: the picture shows through it.
     picture_cell pc{};
     switch (picture_layer().blank_cell(column, row, &pc)) {
-      case blank_look::terminal: break;
+      case blank_look::plain:
+        if (view.last_frame) look = terminal_blank;
+        break;
       case blank_look::glyph:
         std::memcpy(look.glyph, pc.glyph, sizeof look.glyph);
         look.glyph[sizeof look.glyph - 1] = '\0';
@@ -163,27 +175,66 @@ void append_move(std::string* out, int column, int row) {
   *out += buf;
 }
 
-// True when the cells from first to last - 1 of a row, unchanged, are plain
-// blanks on the terminal that the pen can write again as spaces: a few
-// spaces are shorter than a cursor move.
+// True for a look that the pen draws as a space without changing: a space
+// without flags on the pen's background (its foreground does not show).
+bool pen_draws_space(const cell_look& look, const pen_state& pen) {
+  return look.flags == 0 && std::strcmp(look.glyph, " ") == 0 && pen.flags == 0 &&
+         pen.background == look.background;
+}
+
+// True when the cells from first to last - 1 of a row, unchanged, are
+// spaces that the pen can write again as they are: a few spaces are
+// shorter than a cursor move.
 bool bridge_blanks(int row, int first, int last, const pen_state& pen) {
-  if (last - first > 6 || pen.flags != 0 || pen.background != colour_default) return false;
+  if (last - first > 6) return false;
   for (int column = first; column < last; ++column)
-    if (!(view.shown[row * text_columns + column] == blank)) return false;
+    if (!pen_draws_space(view.shown[row * text_columns + column], pen)) return false;
   return true;
+}
+
+// The frame for a terminal too small for the screen: the picture taken off,
+// the terminal cleared and the notice in its first row, once; the screen is
+// drawn whole when the size is back.
+std::string notice_frame() {
+  std::string out;
+  const frame_view picture_view = {true, false, view.last_frame, 0, 0, view.cell_width,
+                                   view.cell_height};
+  if (view.notice_shown) {
+    picture_layer().begin_frame(&out, picture_view);
+    return out;
+  }
+  out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  picture_layer().begin_frame(&out, picture_view);
+  std::string line = size_notice(view.columns, view.rows);
+  if (static_cast<int>(line.size()) > view.columns) line.resize(view.columns > 0 ? view.columns : 0);
+  out += "\x1b[0m\x1b[H";
+  out += line;
+  view.notice_shown = true;
+  view.cleared_needed = true;
+  view.cursor_known = false;
+  return out;
 }
 
 // Builds one frame: the changed cells, then the cursor.
 std::string build_frame() {
+  if (view.columns < least_columns || view.rows < least_rows) return notice_frame();
   std::string out;
   const display_state& d = display();
+  // The rows the terminal shows: all 25, or 24 of them following the cursor.
+  const int rows = view.rows < text_lines ? view.rows : text_lines;
+  const int first_row = rows < text_lines && d.cursor_row >= rows ? text_lines - rows : 0;
+  if (first_row != view.first_row) {
+    view.first_row = first_row;
+    view.cleared_needed = true;
+  }
   bool cleared = view.cleared_needed;
   pen_state pen = {colour_default, colour_default, pen_unknown};
   bool drew = false;
   // Where the terminal's cursor stands; -1 unknown. The last frame left it
   // where the model's cursor was, when that was on the terminal.
   int pen_column = -1, pen_row = -1;
-  if (view.cursor_known && view.cursor_column < view.columns && view.cursor_row < view.rows) {
+  if (view.cursor_known && view.cursor_column < view.columns && view.cursor_row >= first_row &&
+      view.cursor_row < first_row + rows) {
     pen_column = view.cursor_column;
     pen_row = view.cursor_row;
   }
@@ -191,13 +242,18 @@ std::string build_frame() {
   if (cleared) {
     out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     drew = true;
-    pen_column = pen_row = 0;
+    pen_column = 0;
+    pen_row = first_row;
     pen = {colour_default, colour_default, 0};
-    for (cell_look& s : view.shown) s = blank;
+    for (cell_look& s : view.shown) s = terminal_blank;
     view.cleared_needed = false;
+    view.notice_shown = false;
   }
   size_t before_picture = out.size();
-  if (picture_layer().begin_frame(&out, cleared)) {
+  const frame_view picture_view = {cleared,          !view.last_frame, view.last_frame,
+                                   first_row,        rows,             view.cell_width,
+                                   view.cell_height};
+  if (picture_layer().begin_frame(&out, picture_view)) {
     for (cell_look& s : view.shown) s.flags |= look_unknown;
   }
   if (out.size() != before_picture) {
@@ -208,9 +264,8 @@ std::string build_frame() {
     pen_column = pen_row = -1;
   }
 
-  int rows = view.rows < text_lines ? view.rows : text_lines;
-  int columns = view.columns < text_columns ? view.columns : text_columns;
-  for (int row = 0; row < rows; ++row) {
+  const int columns = view.columns < text_columns ? view.columns : text_columns;
+  for (int row = first_row; row < first_row + rows; ++row) {
     cell_part parts[text_columns];
     row_parts(&d.text_chars[row * text_columns], parts);
     for (int column = 0; column < columns; ++column) {
@@ -237,9 +292,9 @@ std::string build_frame() {
         // A glyph some terminals draw one column wide: its second column is
         // blanked first, so it is right whichever width the terminal takes.
         set_pen(&out, &pen, look);
-        append_move(&out, column + 1, row);
+        append_move(&out, column + 1, row - first_row);
         out += ' ';
-        append_move(&out, column, row);
+        append_move(&out, column, row - first_row);
         out += look.glyph;
         pen_column = pen_row = -1;
         continue;
@@ -247,12 +302,11 @@ std::string build_frame() {
       if (pen_row == row && pen_column < column && bridge_blanks(row, pen_column, column, pen)) {
         out.append(static_cast<size_t>(column - pen_column), ' ');
       } else if (pen_row != row || pen_column != column) {
-        append_move(&out, column, row);
+        append_move(&out, column, row - first_row);
       }
-      // A plain blank needs only the terminal's background: the pen's
-      // foreground colour does not show in it.
-      bool plain_blank = look == blank && pen.flags == 0 && pen.background == colour_default;
-      if (!plain_blank) set_pen(&out, &pen, look);
+      // A space needs only the pen's background: the pen's foreground colour
+      // does not show in it.
+      if (!pen_draws_space(look, pen)) set_pen(&out, &pen, look);
       out += look.glyph;
       pen_row = row;
       pen_column = column + look.width;
@@ -269,14 +323,15 @@ std::string build_frame() {
   }
 
   int cursor_column = d.cursor_column, cursor_row = d.cursor_row;
-  bool visible = d.cursor_visible != 0 && cursor_column < view.columns && cursor_row < view.rows;
+  const bool on_terminal =
+      cursor_column < view.columns && cursor_row >= first_row && cursor_row < first_row + rows;
+  bool visible = d.cursor_visible != 0 && on_terminal;
   if (drew || !view.cursor_known || view.cursor_column != cursor_column ||
       view.cursor_row != cursor_row || view.cursor_visible != visible) {
     if (drew && (pen.foreground != colour_default || pen.background != colour_default || pen.flags))
       out += "\x1b[0m";
-    bool on_terminal = cursor_column < view.columns && cursor_row < view.rows;
     if (on_terminal && (pen_row != cursor_row || pen_column != cursor_column))
-      append_move(&out, cursor_column, cursor_row);
+      append_move(&out, cursor_column, cursor_row - first_row);
     bool surely_hidden = drew || (view.cursor_known && !view.cursor_visible);
     bool surely_shown = !drew && view.cursor_known && view.cursor_visible;
     if (visible && !surely_shown) out += "\x1b[?25h";
@@ -324,8 +379,28 @@ void presenter_invalidate() {
   view.cleared_needed = true;
   view.child_drew = false;
   view.cursor_known = false;
+  view.notice_shown = false;
 }
 
 std::string presenter_frame() { return build_frame(); }
+
+bool presenter_picture_visible() { return current_picture().visible; }
+
+std::string presenter_final_frame() {
+  // Cleared in the terminal's colours, the blanks need no drawing.
+  view.cleared_needed = true;
+  view.last_frame = true;
+  std::string out = build_frame();
+  view.last_frame = false;
+  return out;
+}
+
+std::string size_notice(int columns, int rows) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "tov: the screen needs a terminal of at least %d x %d cells; this one has %d x %d",
+                least_columns, least_rows, columns, rows);
+  return line;
+}
 
 }  // namespace tov::machine

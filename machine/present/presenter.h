@@ -1,12 +1,24 @@
 // The presenter: draws the machine's text layer (over the picture layer)
-// onto a UTF-8 terminal, only what changed since the last draw. It keeps a
-// copy of what the terminal shows; invalidation makes the next frame whole.
-// It builds frames as bytes; the caller writes them in one call.
+// onto a UTF-8 terminal, only what changed since the last draw, every cell
+// in explicit colours (black where no picture shows), so the screen looks
+// the same on a light terminal as on a dark one. It keeps a copy of what the
+// terminal shows; invalidation makes the next frame whole. A terminal of 24
+// rows shows 24 of the 25, following the cursor; a smaller one shows a
+// one-line notice until it is large enough again. It builds frames as
+// bytes; the caller writes them in one call.
 #pragma once
 
 #include <string>
 
 namespace tov::machine {
+
+// The smallest terminal the screen is shown on.
+inline constexpr int least_columns = 80;
+inline constexpr int least_rows = 24;
+
+// The line that says a terminal of columns x rows is too small and what the
+// screen needs.
+std::string size_notice(int columns, int rows);
 
 // A terminal of columns x rows cells whose contents are unknown: the next
 // frame clears it and draws everything.
@@ -39,5 +51,14 @@ void presenter_text_cleared();
 // placed and shown or hidden as the model says. Empty when nothing changed.
 // The presenter takes them as drawn.
 std::string presenter_frame();
+
+// True when the graphics layer holds a picture to show (the display on and
+// something other than black in it).
+bool presenter_picture_visible();
+
+// The last frame, at exit: the picture taken off the terminal (which may
+// free it), the blank cells back in the terminal's own colours, the text
+// (the farewell line) left standing, the cursor where the model has it.
+std::string presenter_final_frame();
 
 }  // namespace tov::machine

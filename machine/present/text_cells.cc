@@ -8,12 +8,17 @@
 #include "machine/host/codepage.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/sjis.h"
+#include "machine/present/half_width_specials.h"
 
 namespace tov::machine {
 
 bool cell_glyph(uint16_t word, char* glyph) {
   std::string utf8;
-  if (is_double_byte_cell(word)) {
+  if (is_half_width_cell(word)) {
+    const char* special = half_width_special_glyph(word);
+    if (!special) return false;
+    utf8 = special;
+  } else if (is_double_byte_cell(word)) {
     const uint16_t sjis = cell_to_sjis(word);
     const char bytes[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
     utf8 = cp932_to_utf8(std::string_view(bytes, 2));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "machine/cpu.h"
+#include "machine/pc98/graphics_hardware.h"
 #include "machine/present/presenter.h"
 #include "platform/graphics.h"
 
@@ -99,6 +100,7 @@ void terminal_model::csi(const std::string& params, char final) {
 void PictureLayer::SetUp() {
   MachineTest::SetUp();
   m::presenter_reset(80, 25);
+  m::presenter_set_cell_pixels(8, 16);
   graph_set_mode(0x99);  // no mode: the next mode set runs whole
   setup_video();         // graphics on, the standard palette, everything cleared
 }
@@ -132,6 +134,24 @@ void PictureLayer::set_palette(int entry, uint16_t levels) {
   m::outp(0xAE, static_cast<uint8_t>(levels & 0x0F));
   m::outp(0xAC, static_cast<uint8_t>((levels >> 4) & 0x0F));
   m::outp(0xAA, static_cast<uint8_t>((levels >> 8) & 0x0F));
+}
+
+void PictureLayer::paint_noise() {
+  static constexpr uint16_t planes[4] = {0xA800, 0xB000, 0xB800, 0xE000};
+  uint32_t state = 12345;
+  for (int offset = 0; offset < 80 * 400; ++offset)
+    for (int p = 0; p < 4; ++p) {
+      state = state * 1103515245u + 12345u;
+      m::poke_byte(planes[p], static_cast<uint16_t>(offset), static_cast<uint8_t>(state >> 16));
+    }
+  for (int entry = 0; entry < 16; ++entry)
+    set_palette(entry, static_cast<uint16_t>(((entry * 5) % 16) << 8 | ((entry * 11) % 16) << 4 |
+                                             (15 - entry)));
+}
+
+uint32_t PictureLayer::shown_colour(int x, int y) {
+  const uint16_t levels = m::colour_levels(m::pixel_colour(x, y));
+  return ((levels >> 4) & 15) * 17u << 16 | ((levels >> 8) & 15) * 17u << 8 | (levels & 15) * 17u;
 }
 
 std::string PictureLayer::frame() { return m::presenter_frame(); }

@@ -54,6 +54,13 @@ class PictureLayer : public MachineTest {
   // Sets a palette entry to green, red, blue levels (0xGRB).
   static void set_palette(int entry, uint16_t levels);
 
+  // Every pixel a colour of its own choosing, all 16 used, each palette
+  // entry a different colour: what a dithered photograph leaves.
+  static void paint_noise();
+
+  // The colour (0xRRGGBB) the pixel at x, y shows through the palette.
+  static uint32_t shown_colour(int x, int y);
+
   std::string frame();
 
   // The frame fed to the terminal model.

@@ -8,6 +8,11 @@ if(TARGET terminal_tmux_test)
     TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>"
     TOV_DISPLAY_CHILD="$<TARGET_FILE:display_child>")
 endif()
+if(TARGET terminal_pty_test)
+  add_dependencies(terminal_pty_test terminal_probe)
+  target_compile_definitions(terminal_pty_test PRIVATE
+    TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>")
+endif()
 
 add_executable(display_child ${CMAKE_SOURCE_DIR}/tests/tools/display_child.cc)
 target_link_libraries(display_child PRIVATE tov_platform)
