@@ -6,10 +6,12 @@ packages=(
   build-essential cmake ninja-build pkg-config   # the build
   googletest libgtest-dev                        # the tests
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
+  libwebp-dev libheif-dev libtiff-dev            # WebP, HEIC/HEIF/AVIF, TIFF in tovload
   libchafa-dev libglib2.0-dev                    # pictures on the terminal
   tmux procps                                    # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
   imagemagick chafa time                         # sample pictures and benchmarks
+  webp libheif-examples                          # the sample's WebP, HEIC and AVIF pictures
 )
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
