@@ -94,7 +94,7 @@ TEST_F(LoaderTest, UsageWithoutAFile) {
     SCOPED_TRACE(argv.size());
     program_result r = run_program(argv, "", dir);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("usage: tovload [-w] FILE\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tovload [-w] [-o OUT.png] FILE\n"), std::string::npos) << r.err;
   }
 }
 
