@@ -41,9 +41,6 @@ constexpr int level_rounds = 2;
 
 constexpr float channel_weight[3] = {weight_red, weight_green, weight_blue};
 
-// Pictures of more pixels than this are counted at a quarter of them.
-constexpr int sampled_above = screen_pixels / 2;
-
 // The histogram and its points, held between pictures.
 std::array<cell, cell_count> cells;
 std::array<point, cell_count> points;
@@ -176,14 +173,12 @@ void choose_palette(const fitted_picture& picture, int colour_limit, bool keep_b
   out.count = 0;
   colour_limit = std::clamp(colour_limit, 1, max_colours);
   cells.fill(cell{0, 0, 0, 0});
-  // A large picture is counted at every fourth pixel of each row, a
-  // column further on each row, so that every row and every column has its
-  // part in the count.
-  const int step = picture.width * picture.height > sampled_above ? 4 : 1;
+  // Every pixel is counted: a count of some of them misses a colour that
+  // few pixels have, and one in a regular pattern (a checker of two
+  // colours, the way pictures of 16 colours mix their shades) whole.
   for (int y = 0; y < picture.height; ++y) {
-    const int first = step > 1 ? y % step : 0;
-    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left + first) * 3;
-    for (int x = first; x < picture.width; x += step, p += 3 * step) {
+    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left) * 3;
+    for (int x = 0; x < picture.width; ++x, p += 3) {
       cell& c = cells[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
       ++c.count;
       c.r += p[0];
