@@ -200,7 +200,7 @@ bool refine(int point_count, int centre_count, int first, float (*centres)[3], b
 // less than the picture does and dithering cannot reach its most vivid,
 // darkest and lightest parts (a gradient's corners lose their colour). The
 // colour moves to the mean of its points that lie farther out than itself,
-// by the square of the share its other points have beside its largest: a
+// by the cube of the share its other points have beside its largest: a
 // colour of one point, or of a flat area with a few pixels of its edges,
 // stays where it is.
 void reach_out(int point_count, int centre_count, int first, float (*centres)[3]) {
@@ -234,8 +234,8 @@ void reach_out(int point_count, int centre_count, int first, float (*centres)[3]
     }
     if (outer <= 0) continue;
     const float spread = 1 - largest / weight;
-    for (int c = 0; c < 3; ++c)
-      centre[c] = on_level(centre[c] + spread * spread * (static_cast<float>(outer_sum[c] / outer) - centre[c]));
+    const float share = spread * spread * spread;
+    for (int c = 0; c < 3; ++c) centre[c] = on_level(centre[c] + share * (static_cast<float>(outer_sum[c] / outer) - centre[c]));
   }
 }
 
