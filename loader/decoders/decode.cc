@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "loader/decoders/picture_file.h"
+
 namespace tov::loader {
 
 namespace {
@@ -22,11 +24,8 @@ int load_picture(const char* path, fitted_picture& out, decode_report& report,
                  char (&reason)[reason_bytes]) {
   reason[0] = '\0';
   report = decode_report{};
-  FILE* file = fopen(path, "rb");
-  if (!file) {
-    snprintf(reason, reason_bytes, "%s", strerror(errno));
-    return load_failed;
-  }
+  FILE* file = open_picture_file(path, reason);
+  if (!file) return load_failed;
   file_closer closer{file};
   unsigned char head[8] = {};
   size_t got = fread(head, 1, sizeof head, file);

@@ -18,7 +18,8 @@ inline constexpr int max_side = 65535;
 inline constexpr long long max_area = 1LL << 28;
 
 // Reads the file at path and fits its picture into out. Returns load_ok, or
-// load_failed with a one-line reason (no file name in it).
+// load_failed with a one-line reason (no file name in it). A path that
+// names no regular file is refused without waiting on it.
 int load_picture(const char* path, fitted_picture& out, decode_report& report,
                  char (&reason)[reason_bytes]);
 
