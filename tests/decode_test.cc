@@ -105,12 +105,20 @@ TEST_F(LoaderTest, GifFrameIsPlacedOnItsScreen) {
   }
 }
 
-// A BMP whose pixel data is cut short, and a BMP compression the loader
-// does not read, are refused with their reason.
-TEST_F(LoaderTest, BitmapsThatCannotBeShownAreRefused) {
-  write_bmp("whole.bmp", 64, 64, [](int, int) { return rgb{1, 2, 3}; }, 24);
+// A BMP cut short shows the rows it holds (stored bottom-up: the lower
+// half), the rest black; one cut before its first whole row, and a BMP
+// compression the loader does not read, are refused with their reason.
+TEST_F(LoaderTest, BitmapsCutShortShowWhatTheyHold) {
+  write_bmp("whole.bmp", 64, 64, [](int, int) { return rgb{v(3), v(9), v(12)}; }, 24);
   std::string whole = read_file("whole.bmp");
-  write_bytes("cut.bmp", whole.substr(0, whole.size() / 2));
+  write_bytes("cut.bmp", whole.substr(0, whole.size() - 32 * 64 * 3));
+  ASSERT_EQ(show("cut.bmp"), load_ok) << reason;
+  // 64 x 64 at 288, 168: rows 168..199 black, 200..231 the picture.
+  EXPECT_EQ(seen(300, 180), 0);
+  EXPECT_EQ(seen(300, 199), 0);
+  EXPECT_EQ(seen(300, 200), word_of(3, 9, 12));
+  EXPECT_EQ(seen(351, 231), word_of(3, 9, 12));
+  write_bytes("cut.bmp", whole.substr(0, 54 + 100));
   ASSERT_EQ(show("cut.bmp"), load_failed);
   EXPECT_STREQ(reason, "broken BMP: pixel data cut short");
   std::string rle = whole;
