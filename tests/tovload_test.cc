@@ -65,7 +65,7 @@ TEST_F(LoaderTest, UnreadableFilesGiveOneErrorLine) {
   const unreadable cases[] = {
       {"missing.png", "", true, "No such file or directory"},
       {"empty.jpg", "", false, "empty file"},
-      {"notes.png", "just some text\n", false, "not a picture (PNG, JPEG, GIF or BMP)"},
+      {"notes.png", "just some text\n", false, "not a picture (PNG, JPEG, GIF, BMP, WebP, HEIC, AVIF or TIFF)"},
       {"broken.png", png_head + std::string(40, '\x55'), false, "broken PNG: "},
       {"broken.jpg", std::string("\xFF\xD8\xFF\xE0") + std::string(60, '\x11'), false, "broken JPEG: "},
       {"broken.gif", "GIF89a\x02", false, "broken GIF: "},

@@ -1,5 +1,7 @@
 // Reading a picture file: the format is told from the file's first bytes,
-// and the decoder made for it hands the rows to the fitter.
+// and the decoder made for it hands the rows to the fitter. A damaged file
+// shows as much of its picture as decodes; only a file with no picture
+// data in it at all is refused.
 #pragma once
 
 #include <cstdio>
@@ -33,5 +35,12 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
                char (&reason)[reason_bytes]);
 int decode_bmp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                char (&reason)[reason_bytes]);
+int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]);
+// HEIC/HEIF, or AVIF when avif is set (the brand the file gives).
+int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]);
+int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]);
 
 }  // namespace tov::loader
