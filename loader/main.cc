@@ -7,12 +7,13 @@
 // shown to a PNG file instead, and touches neither terminal nor display.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "loader/colours/planes.h"
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "loader/printable_name.h"
+#include "loader/printable_text.h"
 #include "loader/shown_png.h"
 #include "machine/host/display_sharing.h"
 #include "machine/host/terminal_input.h"
@@ -56,10 +57,13 @@ int help() {
   return 0;
 }
 
-// One line on standard error: "tovload: NAME: reason", the name's control
-// bytes written as \xNN.
+// One line on standard error: "tovload: NAME: reason", control bytes of
+// the name and of the reason (whose libraries' messages may quote the
+// file, or end in a newline of their own) written as \xNN.
 void refuse(const char* name, const char* reason) {
-  std::fprintf(stderr, "tovload: %s: %s\n", printable_name(name).c_str(), reason);
+  std::string_view text = reason;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  std::fprintf(stderr, "tovload: %s: %s\n", printable_text(name).c_str(), printable_text(text).c_str());
 }
 
 bool is_wait_option(const char* arg) {
@@ -86,11 +90,11 @@ int main(int argc, char** argv) {
       }
       output = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
-      std::fprintf(stderr, "tovload: unknown option %s\n", printable_name(arg).c_str());
+      std::fprintf(stderr, "tovload: unknown option %s\n", printable_text(arg).c_str());
       return usage();
     } else if (name) {
-      std::fprintf(stderr, "tovload: one picture at a time (%s and %s)\n", printable_name(name).c_str(),
-                   printable_name(arg).c_str());
+      std::fprintf(stderr, "tovload: one picture at a time (%s and %s)\n", printable_text(name).c_str(),
+                   printable_text(arg).c_str());
       return usage();
     } else {
       name = arg;

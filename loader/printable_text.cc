@@ -1,5 +1,5 @@
-// Escaping the control bytes of a file name for tovload's messages.
-#include "loader/printable_name.h"
+// Escaping the control bytes of outside text for tovload's messages.
+#include "loader/printable_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -38,23 +38,23 @@ bool is_control(std::string_view s, size_t length) {
 
 }  // namespace
 
-std::string printable_name(std::string_view name) {
+std::string printable_text(std::string_view text) {
   std::string out;
-  out.reserve(name.size());
-  while (!name.empty()) {
-    size_t length = character_length(name);
-    if (length == 0 || is_control(name, length)) {
-      // Each byte of it on its own, then on from the next byte.
+  out.reserve(text.size());
+  while (!text.empty()) {
+    size_t length = character_length(text);
+    if (length == 0 || is_control(text, length)) {
+      // Each byte of it written out.
       const size_t bytes = length == 0 ? 1 : length;
       for (size_t i = 0; i < bytes; ++i) {
         char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<uint8_t>(name[i]));
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<uint8_t>(text[i]));
         out += hex;
       }
-      name.remove_prefix(bytes);
+      text.remove_prefix(bytes);
     } else {
-      out.append(name.substr(0, length));
-      name.remove_prefix(length);
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
     }
   }
   return out;
