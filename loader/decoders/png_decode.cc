@@ -5,6 +5,7 @@
 // the rows read before.
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 
 #include <png.h>
 
@@ -27,6 +28,7 @@ struct png_job {
   int rows = 0;               // rows read (of all passes, when interlaced)
   int width = 0, height = 0;
   bool interlaced = false;
+  bool cut_short = false;     // read past the end of the file
 };
 
 // Lays a row of red, green, blue, alpha over black.
@@ -45,10 +47,24 @@ int keep_read(png_job& job, picture_fitter& fitter) {
   return load_ok;
 }
 
+// libpng reads through this. Past the end of a file cut short it gets
+// zeros, so that the rows before the cut decode (libpng asks for whole
+// blocks of coded data and would refuse the last, short one); the zeros
+// then end the decoding as damage.
+void read_file(png_structp png, png_bytep data, size_t length) {
+  auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+  const size_t got = fread(data, 1, length, file);
+  if (got == length) return;
+  if (ferror(file)) png_error(png, "Read Error");
+  memset(data + got, 0, length - got);
+  static_cast<png_job*>(png_get_error_ptr(png))->cut_short = true;
+}
+
 // A fatal error: keep libpng's message and jump back.
 void on_error(png_structp png, png_const_charp message) {
   auto* job = static_cast<png_job*>(png_get_error_ptr(png));
-  snprintf(job->reason, reason_bytes, "broken PNG: %.160s", message);
+  if (job->cut_short) snprintf(job->reason, reason_bytes, "broken PNG: cut short");
+  else snprintf(job->reason, reason_bytes, "broken PNG: %.160s", message);
   png_longjmp(png, 1);
 }
 
@@ -69,7 +85,7 @@ void over_black(const uint8_t* rgba, uint8_t* rgb, int width) {
 int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
         decode_report& report) {
   if (setjmp(png_jmpbuf(job.png))) return keep_read(job, fitter);
-  png_init_io(job.png, file);
+  png_set_read_fn(job.png, file, read_file);
   png_set_user_limits(job.png, max_side, max_side);
   png_read_info(job.png, job.info);
   int width = static_cast<int>(png_get_image_width(job.png, job.info));
