@@ -38,7 +38,7 @@ int on_error(TIFF*, void* user, const char*, const char* format, va_list argumen
     // Messages that name the file start with its name, given as "".
     const char* start = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
     // A strip that is not whole: libtiff names the scanline it wanted.
-    if (std::strncmp(start, "Read error", 10) == 0) snprintf(messages->reason, reason_bytes, "TIFF cut short");
+    if (std::strncmp(start, "Read error", 10) == 0) snprintf(messages->reason, reason_bytes, "broken TIFF: cut short");
     else snprintf(messages->reason, reason_bytes, "broken TIFF: %s", start);
   }
   return 1;  // handled: nothing printed
@@ -179,7 +179,7 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   }
   if (rows == 0) {
     if (!messages.errors) snprintf(reason, reason_bytes, "broken TIFF: no rows decoded");
-    else if (std::strcmp(reason, "TIFF cut short") == 0) snprintf(reason, reason_bytes, "TIFF cut short before its first rows");
+    else if (std::strcmp(reason, "broken TIFF: cut short") == 0) snprintf(reason, reason_bytes, "broken TIFF: cut short before its first rows");
     return load_failed;
   }
   if (upright) {

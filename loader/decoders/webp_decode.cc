@@ -111,7 +111,7 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   int ready = 0, decoded_width = 0, decoded_height = 0, stride = 0;
   uint8_t* rgba = WebPIDecGetRGB(job.decoder, &ready, &decoded_width, &decoded_height, &stride);
   if (!rgba || ready <= 0 || decoded_width != width || decoded_height != height)
-    return fail(reason, status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_OK ? "WebP cut short before its first rows"
+    return fail(reason, status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_OK ? "broken WebP: cut short before its first rows"
                                                                                  : "broken WebP: no rows decoded");
   report.decoded_width = turns ? height : width;
   report.decoded_height = turns ? width : height;
@@ -130,6 +130,8 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   std::unique_ptr<uint8_t[]> canvas(new (std::nothrow) uint8_t[canvas_stride * canvas_height]());
   if (!canvas) return fail(reason, "out of memory");
   report.buffer_bytes += canvas_stride * canvas_height;
+  report.decoded_width = report.source_width;
+  report.decoded_height = report.source_height;
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = rgba + static_cast<size_t>(y) * stride;
     uint8_t* d = canvas.get() + static_cast<size_t>(top + y) * canvas_stride + static_cast<size_t>(left) * 3;
