@@ -12,6 +12,11 @@
 
 #include "tests/support/file_bytes.h"
 
+// x265 (libheif's HEVC encoder, used here only to write test files) leaves
+// about 1 KB of each encoding allocated; the leak checker of the
+// sanitizer build is told it is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace tov::testing {
 
 namespace {
