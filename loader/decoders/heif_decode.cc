@@ -15,6 +15,7 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
+#include "loader/picture/over_black.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
@@ -87,14 +88,6 @@ heif_image_handle* smallest_covering(heif_image_handle* primary, int width, int 
     }
   }
   return chosen;
-}
-
-// Lays a row of red, green, blue and straight alpha over black.
-void over_black(const uint8_t* rgba, uint8_t* rgb, int width) {
-  for (int i = 0; i < width; ++i, rgba += 4, rgb += 3) {
-    const unsigned a = rgba[3];
-    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>((rgba[c] * a + 127) / 255);
-  }
 }
 
 }  // namespace

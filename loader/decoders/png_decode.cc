@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/picture/over_black.h"
 
 namespace tov::loader {
 
@@ -30,9 +31,6 @@ struct png_job {
   bool interlaced = false;
   bool cut_short = false;     // read past the end of the file
 };
-
-// Lays a row of red, green, blue, alpha over black.
-void over_black(const uint8_t* rgba, uint8_t* rgb, int width);
 
 // A file that breaks off part way shows the rows read: those handed on
 // already, or the whole picture as far as its passes got (the rest black).
@@ -70,16 +68,6 @@ void on_error(png_structp png, png_const_charp message) {
 
 // Warnings leave the picture as decoded.
 void on_warning(png_structp, png_const_charp) {}
-
-// Lays a row of red, green, blue, alpha over black.
-void over_black(const uint8_t* rgba, uint8_t* rgb, int width) {
-  for (int i = 0; i < width; ++i, rgba += 4, rgb += 3) {
-    unsigned a = rgba[3];
-    rgb[0] = static_cast<uint8_t>((rgba[0] * a + 127) / 255);
-    rgb[1] = static_cast<uint8_t>((rgba[1] * a + 127) / 255);
-    rgb[2] = static_cast<uint8_t>((rgba[2] * a + 127) / 255);
-  }
-}
 
 // The decoding proper; on an error libpng jumps back here.
 int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
