@@ -192,6 +192,24 @@ TEST_F(LoaderTest, CutAndDamagedFilesGiveAPictureOrOneLine) {
   }
 }
 
+// A TIFF cut short (its directory first, as cameras and scanners write
+// it) shows every whole strip before the cut; the strip the cut falls in,
+// and all below, are black.
+TEST_F(LoaderTest, TiffCutShortShowsEveryWholeStrip) {
+  write_tiff(dir + "/whole.tif", 640, 400, [](int, int) { return rgb{v(4), v(12), v(7)}; });
+  const std::string whole = read_file(dir + "/whole.tif");
+  const size_t pixels = size_t{640} * 400 * 3, strip = size_t{640} * 8 * 3;
+  // 25 strips of 8 rows and part of the 26th.
+  write_file(dir + "/cut.tif", whole.substr(0, whole.size() - pixels + 25 * strip + strip / 2));
+  ASSERT_EQ(show("cut.tif"), load_ok) << reason;
+  for (int x : {0, 639}) {
+    EXPECT_EQ(seen(x, 0), word_of(4, 12, 7));
+    EXPECT_EQ(seen(x, 199), word_of(4, 12, 7));
+    EXPECT_EQ(seen(x, 200), 0);
+    EXPECT_EQ(seen(x, 399), 0);
+  }
+}
+
 // A JPEG damaged after its last row (an unknown marker before its end), or
 // in a later restart interval (a restart marker turned into the start of a
 // coding process libjpeg does not read), shows its picture: every row

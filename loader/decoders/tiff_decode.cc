@@ -89,13 +89,31 @@ void to_rgb(const uint32_t* abgr, uint8_t* rgb, int width) {
   }
 }
 
-// Rows read at once: whole strips or tiles, at least 64 rows.
-int band_rows(TIFF* tiff, int height) {
-  uint32_t block = 0;
-  if (TIFFIsTiled(tiff)) TIFFGetField(tiff, TIFFTAG_TILELENGTH, &block);
-  else TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &block);
-  const int rows = block == 0 || block > static_cast<uint32_t>(height) ? height : static_cast<int>(block);
-  return std::min(height, (63 + rows) / rows * rows);
+// The rows of one strip or row of tiles, and the rows read at once: whole
+// strips or tiles, at least 64 rows.
+void block_rows(TIFF* tiff, int height, int& block, int& band) {
+  uint32_t rows = 0;
+  if (TIFFIsTiled(tiff)) TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+  else TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  block = rows == 0 || rows > static_cast<uint32_t>(height) ? height : static_cast<int>(rows);
+  band = std::min(height, (63 + block) / block * block);
+}
+
+// Reads rows y to y + n - 1 into pixels (n x width). Returns the rows read:
+// n, or when the band fails (a file cut short), the whole blocks of it
+// read one by one before the one that fails.
+int read_band(TIFFRGBAImage& image, uint32_t* pixels, int width, int y, int n, int block) {
+  auto read = [&](int from, int rows) {
+    uint32_t* at = pixels + static_cast<size_t>(from - y) * width;
+    std::fill(at, at + static_cast<size_t>(width) * rows, 0u);
+    image.row_offset = from;
+    image.col_offset = 0;
+    return TIFFRGBAImageGet(&image, at, static_cast<uint32_t>(width), static_cast<uint32_t>(rows)) != 0;
+  };
+  if (read(y, n)) return n;
+  int done = 0;
+  while (done < n && read(y + done, std::min(block, n - done))) done += std::min(block, n - done);
+  return done;
 }
 
 }  // namespace
@@ -126,7 +144,9 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
     return load_failed;
   }
   char message[1024] = "";
-  if (!TIFFRGBAImageOK(job.tiff, message) || !TIFFRGBAImageBegin(&job.image, job.tiff, 0, message)) {
+  // Stop on a strip or tile that cannot be read: else libtiff goes on with
+  // the rows of the one before in its place.
+  if (!TIFFRGBAImageOK(job.tiff, message) || !TIFFRGBAImageBegin(&job.image, job.tiff, 1, message)) {
     snprintf(reason, reason_bytes, "TIFF of a kind not read: %.160s", message);
     return load_failed;
   }
@@ -148,7 +168,8 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   report.source_height = report.decoded_height = turns ? width : height;
   const bool upright = orientation == orientation_upright;
 
-  const int band = band_rows(job.tiff, height);
+  int block = 0, band = 0;
+  block_rows(job.tiff, height, block, band);
   std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[static_cast<size_t>(width) * band]);
   std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[upright ? row_bytes : row_bytes * height]);
   if (!pixels || !rgb) {
@@ -161,12 +182,8 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   int rows = 0;
   for (int y = 0; y < height; y += band) {
     const int n = std::min(band, height - y);
-    // A tile that cannot be read is skipped: it stays black.
-    std::fill(pixels.get(), pixels.get() + static_cast<size_t>(width) * n, 0u);
-    job.image.row_offset = y;
-    job.image.col_offset = 0;
-    if (!TIFFRGBAImageGet(&job.image, pixels.get(), static_cast<uint32_t>(width), static_cast<uint32_t>(n))) break;
-    for (int r = 0; r < n; ++r) {
+    const int read = read_band(job.image, pixels.get(), width, y, n, block);
+    for (int r = 0; r < read; ++r) {
       const uint32_t* row = pixels.get() + static_cast<size_t>(r) * width;
       if (upright) {
         to_rgb(row, rgb.get(), width);
@@ -175,7 +192,8 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
         to_rgb(row, rgb.get() + row_bytes * static_cast<size_t>(y + r), width);
       }
     }
-    rows = y + n;
+    rows = y + read;
+    if (read < n) break;
   }
   if (rows == 0) {
     if (!messages.errors) snprintf(reason, reason_bytes, "broken TIFF: no rows decoded");
