@@ -235,7 +235,10 @@ void reach_out(int point_count, int centre_count, int first, float (*centres)[3]
     if (outer <= 0) continue;
     const float spread = 1 - largest / weight;
     const float share = spread * spread * spread;
-    for (int c = 0; c < 3; ++c) centre[c] = on_level(centre[c] + share * (static_cast<float>(outer_sum[c] / outer) - centre[c]));
+    for (int c = 0; c < 3; ++c) {
+      const float outer_mean = static_cast<float>(outer_sum[c] / outer);
+      centre[c] = on_level(centre[c] + share * (outer_mean - centre[c]));
+    }
   }
 }
 

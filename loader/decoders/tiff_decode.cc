@@ -197,7 +197,8 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   }
   if (rows == 0) {
     if (!messages.errors) snprintf(reason, reason_bytes, "broken TIFF: no rows decoded");
-    else if (std::strcmp(reason, "broken TIFF: cut short") == 0) snprintf(reason, reason_bytes, "broken TIFF: cut short before its first rows");
+    else if (std::strcmp(reason, "broken TIFF: cut short") == 0)
+      snprintf(reason, reason_bytes, "broken TIFF: cut short before its first rows");
     return load_failed;
   }
   if (upright) {

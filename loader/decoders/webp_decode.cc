@@ -61,7 +61,8 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   if (!WebPInitDecoderConfig(&job.config)) return fail(reason, "libwebp of another version");
   const uint8_t* data = bytes.data.get();
   size_t size = bytes.size;
-  if (WebPGetFeatures(data, size, &job.config.input) != VP8_STATUS_OK) return fail(reason, "broken WebP: no picture header");
+  if (WebPGetFeatures(data, size, &job.config.input) != VP8_STATUS_OK)
+    return fail(reason, "broken WebP: no picture header");
   WebPData whole{data, size};
   WebPDemuxState state;
   job.demux = WebPDemuxPartial(&whole, &state);
@@ -110,9 +111,10 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   const VP8StatusCode status = WebPIUpdate(job.decoder, data, size);
   int ready = 0, decoded_width = 0, decoded_height = 0, stride = 0;
   uint8_t* rgba = WebPIDecGetRGB(job.decoder, &ready, &decoded_width, &decoded_height, &stride);
-  if (!rgba || ready <= 0 || decoded_width != width || decoded_height != height)
-    return fail(reason, status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_OK ? "broken WebP: cut short before its first rows"
-                                                                                 : "broken WebP: no rows decoded");
+  if (!rgba || ready <= 0 || decoded_width != width || decoded_height != height) {
+    const bool cut = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_OK;
+    return fail(reason, cut ? "broken WebP: cut short before its first rows" : "broken WebP: no rows decoded");
+  }
   report.decoded_width = turns ? height : width;
   report.decoded_height = turns ? width : height;
   report.buffer_bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
