@@ -38,7 +38,7 @@ blurred_error() {
   local picture=$1 size
   "$build/tovload" -o "$work/shown.png" "$picture"
   size=$(fitted $(identify -format '%w %h' "$picture[0]"))
-  convert "$picture[0]" -scale "$size!" -background black -gravity center -extent 640x400 \
+  convert "$picture[0]" -colorspace sRGB -scale "$size!" -background black -gravity center -extent 640x400 \
     -blur 0x1 -depth 8 "$work/reference.png"
   convert "$work/shown.png" -blur 0x1 -depth 8 "$work/shown_blurred.png"
   compare -metric RMSE "$work/reference.png" "$work/shown_blurred.png" null: 2>&1 |
