@@ -1,15 +1,20 @@
-// tovload, the bundled picture loader: decodes a PNG, JPEG, GIF or BMP
-// file, fits it into 640 x 400, chooses 16 of 4096 colours for it, and
-// leaves it in the machine's graphics memory with the graphics display on.
-// Started by TOV it attaches to TOV's display and exits; started on its own
-// it is a viewer: it shows the picture on the terminal and waits for a key.
+// tovload, the bundled picture loader: decodes a picture file (PNG, JPEG,
+// GIF, BMP, WebP, HEIC/HEIF, AVIF or TIFF), fits it into 640 x 400, chooses
+// 16 of 4096 colours for it, and leaves it in the machine's graphics memory
+// with the graphics display on. Started by TOV it attaches to TOV's display
+// and exits; started on its own it is a viewer: it shows the picture on the
+// terminal and waits for a key. With -o it writes the picture as it would be
+// shown to a PNG file instead, and touches neither terminal nor display.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "loader/colours/planes.h"
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
+#include "loader/printable_text.h"
+#include "loader/shown_png.h"
 #include "machine/host/display_sharing.h"
 #include "machine/host/terminal_input.h"
 #include "machine/machine_start.h"
@@ -25,10 +30,45 @@ fitted_picture fitted;
 indexed_picture indexed;
 picture_planes planes;
 
+constexpr const char* usage_line = "usage: tovload [-w] [-o OUT.png] FILE\n";
+
 // The usage line on standard error; exit code 2.
 int usage() {
-  std::fputs("usage: tovload [-w] FILE\n", stderr);
+  std::fputs(usage_line, stderr);
   return 2;
+}
+
+// What --help prints on standard output.
+int help() {
+  std::fputs(usage_line, stdout);
+  std::fputs(
+      "Shows a picture as a PC-98 loader does: fitted into 640 x 400 on a black\n"
+      "border, in 16 colours of 4096, dithered. PNG, JPEG, GIF, BMP, WebP,\n"
+      "HEIC/HEIF, AVIF and TIFF (its first page), told from the file's bytes.\n"
+      "Started by TOV it leaves the picture in TOV's graphics memory and exits at\n"
+      "once; started on its own it shows the picture on the terminal and waits\n"
+      "for a key.\n"
+      "  -w          wait for a key before exiting, also when started by TOV\n"
+      "  -o OUT.png  write the 640 x 400 picture as it would be shown (its 16\n"
+      "              colours, dithered, border included) to OUT.png and exit,\n"
+      "              without touching the terminal or the display\n"
+      "  --help      this text\n",
+      stdout);
+  return 0;
+}
+
+// One line on standard error: "tovload: NAME: reason", control bytes of
+// the name and of the reason (whose libraries' messages may quote the
+// file, or end in a newline of their own) written as \xNN.
+void refuse(const char* name, const char* reason) {
+  std::string_view text = reason;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  std::fprintf(stderr, "tovload: %s: %s\n", printable_text(name).c_str(), printable_text(text).c_str());
+}
+
+bool is_wait_option(const char* arg) {
+  return std::strcmp(arg, "-w") == 0 || std::strcmp(arg, "-W") == 0 || std::strcmp(arg, "/w") == 0 ||
+         std::strcmp(arg, "/W") == 0;
 }
 
 }  // namespace
@@ -36,16 +76,25 @@ int usage() {
 int main(int argc, char** argv) {
   bool wait_key = false;
   const char* name = nullptr;
+  const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "-w") == 0 || std::strcmp(arg, "-W") == 0 || std::strcmp(arg, "/w") == 0 ||
-        std::strcmp(arg, "/W") == 0) {
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      return help();
+    } else if (is_wait_option(arg)) {
       wait_key = true;
+    } else if (std::strcmp(arg, "-o") == 0) {
+      if (i + 1 >= argc) {
+        std::fputs("tovload: -o needs the name of the PNG file to write\n", stderr);
+        return usage();
+      }
+      output = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
-      std::fprintf(stderr, "tovload: unknown option %s\n", arg);
+      std::fprintf(stderr, "tovload: unknown option %s\n", printable_text(arg).c_str());
       return usage();
     } else if (name) {
-      std::fprintf(stderr, "tovload: one picture at a time (%s and %s)\n", name, arg);
+      std::fprintf(stderr, "tovload: one picture at a time (%s and %s)\n", printable_text(name).c_str(),
+                   printable_text(arg).c_str());
       return usage();
     } else {
       name = arg;
@@ -58,8 +107,18 @@ int main(int argc, char** argv) {
   char reason[reason_bytes];
   decode_report report;
   if (load_picture(name, fitted, report, reason) != load_ok) {
-    std::fprintf(stderr, "tovload: %s: %s\n", name, reason);
+    refuse(name, reason);
     return 1;
+  }
+
+  if (output) {
+    // The picture as a 16-colour machine shows it, and nothing else.
+    quantise_picture(fitted, max_colours, indexed);
+    if (write_shown_png(output, indexed, reason) != load_ok) {
+      refuse(output, reason);
+      return 1;
+    }
+    return 0;
   }
 
   if (tov::machine::start_machine() != 0) return 1;

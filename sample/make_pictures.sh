@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the sample pictures that tovload shows, with ImageMagick, so that no
-# picture has to be fetched from anywhere:
+# Makes the sample pictures that tovload shows, with ImageMagick (and the
+# WebP, HEIC and AVIF ones with cwebp and heif-enc), so that no picture has
+# to be fetched from anywhere:
 #   sample/make_pictures.sh              the small pictures in sample/files
 #   sample/make_pictures.sh --large OUT  one photograph-like JPEG of 4000 x 3000 as OUT
 #   sample/make_pictures.sh --photo WIDTH HEIGHT OUT   the same at another size
@@ -21,9 +22,11 @@ photo() {
     -blur 0x1 -quality 90 "$out"
 }
 
-# Text on the picture where the machine has fonts for it.
+# Text on the picture where the machine has fonts for it (and ImageMagick
+# can draw with its default font).
 label() {
-  if convert -list font 2>/dev/null | grep -q 'Font:'; then
+  if convert -list font 2>/dev/null | grep -q 'Font:' &&
+    convert -size 10x10 xc: -annotate +0+5 x null: 2>/dev/null; then
     printf '%s\n' -gravity south -pointsize 28 -fill white -stroke black -strokewidth 1 -annotate +0+20 "$1"
   fi
 }
@@ -66,5 +69,31 @@ photo 1600 400 "$out/WIDE.JPG"
 convert -size 320x200 pattern:checkerboard -scale 200% -fill '#0a6' -colorize 40 \
   -fill '#f0f' -draw 'rectangle 0,0 639,40' -resize 240x160\! -type TrueColor "BMP3:$out/CHECKER.BMP"
 convert "$out/SHAPES.GIF" -resize 320x200 -colors 16 -type Palette "BMP3:$out/SMALL.BMP"
+
+# Today's formats under the names cameras and phones give them (TOV lists
+# them under their 8.3 aliases: PHOTO~1.WEB, IMG_00~1.HEI, DUNES~1.AVI,
+# SCAN~1.TIF). cwebp and heif-enc take a 24-bit PNG.
+for tool in cwebp heif-enc; do
+  command -v "$tool" >/dev/null || { echo "make_pictures.sh: $tool is needed (packages webp, libheif-examples)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A photograph as a browser saves it: lossy WebP.
+photo 1024 768 "$work/photo.png"
+cwebp -quiet -q 80 "$work/photo.png" -o "$out/PHOTO.WEBP"
+# A photograph as a phone takes it: HEIC with a small thumbnail.
+convert -size 1280x960 -seed 7 plasma:green-skyblue -blur 0x2 \
+  -fill 'rgba(255,240,200,0.5)' -draw 'circle 900,300 900,200' "${text[@]}" "PNG24:$work/phone.png"
+heif-enc -q 60 -t 320 -o "$out/IMG_0042.HEIC" "$work/phone.png" >/dev/null
+# Sand under an evening sky, as AVIF.
+convert -size 960x600 gradient:'#f7b267-#5b3a8e' \
+  -fill '#d9a25f' -draw 'ellipse 300,600 500,180 180,360' -fill '#c08040' -draw 'ellipse 760,620 420,160 180,360' \
+  "PNG24:$work/dunes.png"
+heif-enc -A -q 60 -o "$out/DUNES.AVIF" "$work/dunes.png" >/dev/null
+# A scanned page: shapes and lines on white, Deflate-compressed TIFF.
+convert -size 850x1100 xc:'#fbfaf5' -fill none -stroke '#223' -strokewidth 3 \
+  -draw 'rectangle 80,80 770,1020' -draw 'line 120,200 730,200' -draw 'line 120,260 600,260' \
+  -fill '#c33' -stroke none -draw 'circle 425,600 425,420' -fill '#36c' -draw 'rectangle 150,850 700,950' \
+  -compress zip "TIFF:$out/SCAN.TIFF"
 
 ls -l "$out"

@@ -12,23 +12,6 @@ namespace {
 
 using namespace tov::loader;
 
-// An Exif block holding only the orientation tag, in Intel or Motorola
-// byte order.
-std::string exif_block(int orientation, bool big_endian) {
-  auto u16 = [&](uint32_t v) {
-    return big_endian ? std::string{char(v >> 8), char(v & 0xFF)} : std::string{char(v & 0xFF), char(v >> 8)};
-  };
-  auto u32 = [&](uint32_t v) { return big_endian ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16); };
-  std::string b("Exif\0\0", 6);
-  b += big_endian ? "MM" : "II";
-  b += u16(42) + u32(8);                          // the first directory follows the header
-  b += u16(2);                                    // two entries
-  b += u16(0x010F) + u16(2) + u32(4) + std::string("Cam", 4);  // maker, as ASCII
-  b += u16(0x0112) + u16(3) + u32(1) + u16(static_cast<uint32_t>(orientation)) + u16(0);
-  b += u32(0);
-  return b;
-}
-
 // A photograph taken turned is shown upright: stored 400 x 300 with its
 // left half red and right half blue, its Exif orientation says how it
 // stands, and the picture is fitted and centred as it stands.

@@ -33,9 +33,10 @@ std::set<colour> colours_of(const chosen_palette& chosen) {
 colour level_colour(int k) { return {17 * (k % 4) * 5, 17 * (k / 4) * 4, 17 * (15 - k)}; }
 
 // A picture of at most 16 colours that the palette shows exactly gets
-// exactly those colours, however few pixels each covers; pictures larger
-// than half the screen are counted at every fourth pixel, so there each
-// colour covers a stripe.
+// exactly those colours, however few pixels each covers and in whatever
+// pattern (every pixel counts: a checker of two neighbouring levels, as
+// pictures of 16 colours mix their shades, and a lone pixel on the full
+// screen).
 TEST(PaletteChoice, FewExactColoursComeBackExactly) {
   struct few_case {
     const char* what;
@@ -50,6 +51,10 @@ TEST(PaletteChoice, FewExactColoursComeBackExactly) {
        [](int x, int y) { return x == 10 && y == 20 ? level_colour(15) : level_colour((x / 4) % 15); }},
       {"black and white", 320, 200, 2, [](int x, int y) { return (x + y) % 2 ? colour{255, 255, 255} : colour{0, 0, 0}; }},
       {"lines in every fourth column", 640, 400, 2, [](int x, int) { return level_colour(x % 4 == 1 ? 7 : 2); }},
+      {"checker of neighbouring levels", 640, 400, 2,
+       [](int x, int y) { return (x + y) % 2 ? colour{136, 136, 136} : colour{153, 153, 153}; }},
+      {"a lone pixel on the full screen", 640, 400, 3,
+       [](int x, int y) { return x == 2 && y == 5 ? level_colour(12) : level_colour(x < 320 ? 4 : 8); }},
   };
   for (const few_case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -126,6 +126,38 @@ TEST(Quantise, BorderIsBlackColourZero) {
   EXPECT_EQ(picture_wrong, 0);
 }
 
+// A gradient between four vivid corners (red, yellow, blue, white) keeps
+// them: over each corner's 16 x 16 block the mean of what is shown is
+// within 2 levels of the picture's mean there in every channel, so the
+// colours chosen reach out to the picture's extremes and not only to the
+// means of its parts (which left the blue corner 2.6 levels short).
+TEST(Quantise, GradientKeepsItsVividCorners) {
+  auto mix = [](int a, int b, int c, int d, int x, int y) {
+    return ((a * (639 - x) + b * x) * (399 - y) + (c * (639 - x) + d * x) * y) / (639 * 399);
+  };
+  paint_fitted(painted, 640, 400, [&](int x, int y) {
+    return colour{mix(255, 255, 0, 255, x, y), mix(0, 255, 0, 255, x, y), mix(0, 0, 255, 255, x, y)};
+  });
+  quantise(16);
+  for (int corner = 0; corner < 4; ++corner) {
+    const int x0 = corner % 2 ? 640 - 16 : 0, y0 = corner / 2 ? 400 - 16 : 0;
+    SCOPED_TRACE("corner at " + std::to_string(x0) + "," + std::to_string(y0));
+    double shown[3] = {0, 0, 0}, want[3] = {0, 0, 0};
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        const uint16_t w = numbered.palette[numbered.colours[y * screen_width + x]];
+        shown[0] += (w >> 4) & 0x0F;
+        shown[1] += (w >> 8) & 0x0F;
+        shown[2] += w & 0x0F;
+        const colour c = fitted_at(painted, x, y);
+        want[0] += std::get<0>(c) / 17.0;
+        want[1] += std::get<1>(c) / 17.0;
+        want[2] += std::get<2>(c) / 17.0;
+      }
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c] / 256, want[c] / 256, 2.0) << "channel " << c;
+  }
+}
+
 // However many colours a picture has, no pixel gets a number beyond the
 // limit (an 8-colour machine has no fourth plane to show them) and the
 // entries beyond the colours in use are black.

@@ -1,5 +1,8 @@
-// The tovload program: its usage, error lines and exit codes, its memory, and TOV's shared display.
+// The tovload program: its usage and help, the picture it writes with -o, error lines and exit codes
+// (hostile names, files that are no regular files), its memory, and TOV's shared display.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +14,7 @@
 #include "tests/support/loader_fixture.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/shown_picture.h"
 
 namespace tov::testing {
 namespace {
@@ -65,7 +69,7 @@ TEST_F(LoaderTest, UnreadableFilesGiveOneErrorLine) {
   const unreadable cases[] = {
       {"missing.png", "", true, "No such file or directory"},
       {"empty.jpg", "", false, "empty file"},
-      {"notes.png", "just some text\n", false, "not a picture (PNG, JPEG, GIF or BMP)"},
+      {"notes.png", "just some text\n", false, "not a picture (PNG, JPEG, GIF, BMP, WebP, HEIC, AVIF or TIFF)"},
       {"broken.png", png_head + std::string(40, '\x55'), false, "broken PNG: "},
       {"broken.jpg", std::string("\xFF\xD8\xFF\xE0") + std::string(60, '\x11'), false, "broken JPEG: "},
       {"broken.gif", "GIF89a\x02", false, "broken GIF: "},
@@ -94,7 +98,85 @@ TEST_F(LoaderTest, UsageWithoutAFile) {
     SCOPED_TRACE(argv.size());
     program_result r = run_program(argv, "", dir);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("usage: tovload [-w] FILE\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tovload [-w] [-o OUT.png] FILE\n"), std::string::npos) << r.err;
+  }
+}
+
+// --help lists -w and -o and what they do, on standard output, exit 0.
+TEST_F(LoaderTest, HelpExplainsItsOptions) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    program_result r = run_program({TOV_BUILD_DIR "/tovload", option}, "", dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("usage: tovload [-w] [-o OUT.png] FILE\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("  -w "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  -o OUT.png "), std::string::npos) << r.out;
+  }
+}
+
+// -o writes the 640 x 400 picture as it would be shown (the border black,
+// the picture in its 4-bit levels) and exits 0 at once: no key is read and
+// nothing reaches the terminal. A file that cannot be read writes nothing.
+TEST_F(LoaderTest, OutputOptionWritesTheShownPicture) {
+  write_png("pic.png", 320, 200, [](int x, int) { return x < 160 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", "-o", "shown.png", "pic.png"}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  shown_picture shown = read_shown_png(dir + "/shown.png");
+  ASSERT_FALSE(shown.words.empty());
+  EXPECT_TRUE(shown.exact_levels);
+  // 320 x 200 at 160, 100.
+  EXPECT_EQ(shown.at(159, 200), 0);
+  EXPECT_EQ(shown.at(160, 200), word_of(9, 2, 4));
+  EXPECT_EQ(shown.at(319, 100), word_of(9, 2, 4));
+  EXPECT_EQ(shown.at(320, 299), word_of(1, 14, 6));
+  EXPECT_EQ(shown.at(479, 200), word_of(1, 14, 6));
+  EXPECT_EQ(shown.at(480, 200), 0);
+  EXPECT_EQ(shown.at(300, 99), 0);
+
+  program_result missing = run_program({TOV_BUILD_DIR "/tovload", "-o", "none.png", "missing.png"}, "", dir);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(read_file(dir + "/none.png"), "");
+  program_result unnamed = run_program({TOV_BUILD_DIR "/tovload", "pic.png", "-o"}, "", dir);
+  EXPECT_EQ(unnamed.exit_code, 2);
+}
+
+// A name holding control bytes (here a terminal's title sequence) is
+// printed with them written as \xNN: no ESC or BEL reaches the terminal.
+TEST_F(LoaderTest, ControlBytesOfANameAreWrittenOut) {
+  const std::string name = "bad\x1b]0;owned\x07name\x1b[2J.png";
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "not a picture" : "missing");
+    if (exists) write_bytes(name, "no picture here");
+    program_result r = run_program({TOV_BUILD_DIR "/tovload", name}, "", dir);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string start = "tovload: bad\\x1b]0;owned\\x07name\\x1b[2J.png: ";
+    EXPECT_EQ(r.err.compare(0, start.size(), start), 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+  }
+}
+
+// What is no regular file is refused at once with one line: a FIFO that
+// no one writes to (opening it must not wait for a writer), a directory, a
+// device. The timeout ends a loader that would wait.
+TEST_F(LoaderTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+  make_dir(dir + "/folder.jpg");
+  struct kind {
+    const char* path;
+    const char* reason;
+  };
+  const kind kinds[] = {{"pipe.png", "not a picture file (a FIFO)"},
+                        {"folder.jpg", "not a picture file (a directory)"},
+                        {"/dev/zero", "not a picture file (a device)"}};
+  for (const kind& k : kinds) {
+    SCOPED_TRACE(k.path);
+    program_result r = run_program({"/usr/bin/timeout", "20", TOV_BUILD_DIR "/tovload", k.path}, "", dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string("tovload: ") + k.path + ": " + k.reason + "\n");
   }
 }
 

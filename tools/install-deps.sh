@@ -11,10 +11,12 @@ packages=(
   googletest libgtest-dev                        # the tests
   man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
+  libwebp-dev libheif-dev libtiff-dev            # WebP, HEIC/HEIF/AVIF, TIFF in tovload
   libchafa-dev libglib2.0-dev zlib1g-dev         # pictures on the terminal
   tmux procps                                    # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
   imagemagick chafa time                         # sample pictures and benchmarks
+  webp libheif-examples                          # the sample's WebP, HEIC and AVIF pictures
 )
 if [ "${1:-}" = --screenshots ]; then
   packages+=(

@@ -1,6 +1,7 @@
 // Palette choice: a histogram of 5 bits a channel, median cut over its
 // filled cells, a few rounds of moving each colour to the mean of its
-// nearest cells, then the same with the colours held on 4-bit levels.
+// nearest cells, then the same with the colours held on 4-bit levels, and
+// last the colours moved out toward the picture's extremes.
 #include "loader/colours/palette_choice.h"
 
 #include <algorithm>
@@ -41,13 +42,21 @@ constexpr int level_rounds = 2;
 
 constexpr float channel_weight[3] = {weight_red, weight_green, weight_blue};
 
-// Pictures of more pixels than this are counted at a quarter of them.
-constexpr int sampled_above = screen_pixels / 2;
-
 // The histogram and its points, held between pictures.
 std::array<cell, cell_count> cells;
 std::array<point, cell_count> points;
 std::array<int, cell_count> nearest;  // centre of each point
+std::array<float, cell_count> cost;   // weighted distance from it, this round
+
+// A channel's value on the nearest 4-bit level.
+float on_level(float value) { return static_cast<float>(std::clamp(static_cast<int>(value / 17 + 0.5f), 0, 15) * 17); }
+
+// Whether centre k has the colour of a centre before it.
+bool repeats(const float (*centres)[3], int k) {
+  for (int j = 0; j < k; ++j)
+    if (centres[j][0] == centres[k][0] && centres[j][1] == centres[k][1] && centres[j][2] == centres[k][2]) return true;
+  return false;
+}
 
 // Weighted squared distance of a point's colour from a centre.
 float distance(const float* a, const float* b) {
@@ -129,8 +138,10 @@ int median_cut(int point_count, int wanted, float (*centres)[3]) {
 
 // One round of moving the centres from first on to the weighted mean of
 // the points nearest to them; a centre that no point is nearest to moves
-// to the point farthest from its own centre. Returns whether any point
-// changed its centre.
+// to the point farthest from its own centre. On 4-bit levels (snap), a
+// centre that falls on the levels of another moves to the levels of the
+// points worst served instead, so that no colour of the limit is lost.
+// Returns whether any point changed its centre.
 bool refine(int point_count, int centre_count, int first, float (*centres)[3], bool snap) {
   bool changed = false;
   double sum[max_colours][4] = {};
@@ -151,8 +162,9 @@ bool refine(int point_count, int centre_count, int first, float (*centres)[3], b
     nearest[i] = best;
     for (int c = 0; c < 3; ++c) sum[best][c] += p.weight * p.c[c];
     sum[best][3] += p.weight;
-    if (best_distance * p.weight > worst) {
-      worst = best_distance * p.weight;
+    cost[i] = best_distance * p.weight;
+    if (cost[i] > worst) {
+      worst = cost[i];
       worst_point = i;
     }
   }
@@ -165,9 +177,69 @@ bool refine(int point_count, int centre_count, int first, float (*centres)[3], b
       changed = true;
     }
     if (snap)
-      for (int c = 0; c < 3; ++c) centre[c] = static_cast<float>(std::clamp(static_cast<int>(centre[c] / 17 + 0.5f), 0, 15) * 17);
+      for (int c = 0; c < 3; ++c) centre[c] = on_level(centre[c]);
+  }
+  if (!snap) return changed;
+  for (int k = first; k < centre_count; ++k) {
+    while (repeats(centres, k)) {
+      int pick = -1;
+      for (int i = 0; i < point_count; ++i)
+        if (cost[i] > 0 && (pick < 0 || cost[i] > cost[pick])) pick = i;
+      if (pick < 0) break;  // no point left that another colour would serve better
+      cost[pick] = 0;
+      for (int c = 0; c < 3; ++c) centres[k][c] = on_level(points[pick].c[c]);
+      changed = true;
+    }
   }
   return changed;
+}
+
+// Moves each colour that stands for a spread of points out toward the
+// points beyond it, seen from the picture's mean colour. A colour that is
+// the mean of its points lies inside them, so the colours together span
+// less than the picture does and dithering cannot reach its most vivid,
+// darkest and lightest parts (a gradient's corners lose their colour). The
+// colour moves to the mean of its points that lie farther out than itself,
+// by the cube of the share its other points have beside its largest: a
+// colour of one point, or of a flat area with a few pixels of its edges,
+// stays where it is.
+void reach_out(int point_count, int centre_count, int first, float (*centres)[3]) {
+  double total = 0, sum[3] = {0, 0, 0};
+  for (int i = 0; i < point_count; ++i) {
+    total += points[i].weight;
+    for (int c = 0; c < 3; ++c) sum[c] += points[i].weight * points[i].c[c];
+  }
+  float mean[3];
+  for (int c = 0; c < 3; ++c) mean[c] = static_cast<float>(sum[c] / total);
+  for (int k = first; k < centre_count; ++k) {
+    float* centre = centres[k];
+    float direction[3];  // from the mean out through the centre, weighted
+    for (int c = 0; c < 3; ++c) direction[c] = (centre[c] - mean[c]) * channel_weight[c];
+    auto outward = [&](const float* colour) {
+      float along = 0;
+      for (int c = 0; c < 3; ++c) along += (colour[c] - mean[c]) * direction[c];
+      return along;
+    };
+    const float own = outward(centre);
+    double outer = 0, outer_sum[3] = {0, 0, 0};
+    float weight = 0, largest = 0;
+    for (int i = 0; i < point_count; ++i) {
+      if (nearest[i] != k) continue;
+      const point& p = points[i];
+      weight += p.weight;
+      largest = std::max(largest, p.weight);
+      if (outward(p.c) <= own) continue;
+      outer += p.weight;
+      for (int c = 0; c < 3; ++c) outer_sum[c] += p.weight * p.c[c];
+    }
+    if (outer <= 0) continue;
+    const float spread = 1 - largest / weight;
+    const float share = spread * spread * spread;
+    for (int c = 0; c < 3; ++c) {
+      const float outer_mean = static_cast<float>(outer_sum[c] / outer);
+      centre[c] = on_level(centre[c] + share * (outer_mean - centre[c]));
+    }
+  }
 }
 
 }  // namespace
@@ -176,14 +248,12 @@ void choose_palette(const fitted_picture& picture, int colour_limit, bool keep_b
   out.count = 0;
   colour_limit = std::clamp(colour_limit, 1, max_colours);
   cells.fill(cell{0, 0, 0, 0});
-  // A large picture is counted at every fourth pixel of each row, a
-  // column further on each row, so that every row and every column has its
-  // part in the count.
-  const int step = picture.width * picture.height > sampled_above ? 4 : 1;
+  // Every pixel is counted: a count of some of them misses a colour that
+  // few pixels have, and one in a regular pattern (a checker of two
+  // colours, the way pictures of 16 colours mix their shades) whole.
   for (int y = 0; y < picture.height; ++y) {
-    const int first = step > 1 ? y % step : 0;
-    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left + first) * 3;
-    for (int x = first; x < picture.width; x += step, p += 3 * step) {
+    const uint8_t* p = picture.rgb.data() + ((picture.top + y) * screen_width + picture.left) * 3;
+    for (int x = 0; x < picture.width; ++x, p += 3) {
       cell& c = cells[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
       ++c.count;
       c.r += p[0];
@@ -214,12 +284,12 @@ void choose_palette(const fitted_picture& picture, int colour_limit, bool keep_b
     // The same on 4-bit levels: the colours the palette can show.
     for (int round = 0; round < level_rounds && refine(point_count, count, first, centres, true); ++round) {
     }
+    reach_out(point_count, count, first, centres);
   }
   // The colours, each once.
   for (int k = 0; k < count; ++k) {
-    palette_colour c{static_cast<uint8_t>(std::clamp(static_cast<int>(centres[k][0] / 17 + 0.5f), 0, 15) * 17),
-                     static_cast<uint8_t>(std::clamp(static_cast<int>(centres[k][1] / 17 + 0.5f), 0, 15) * 17),
-                     static_cast<uint8_t>(std::clamp(static_cast<int>(centres[k][2] / 17 + 0.5f), 0, 15) * 17)};
+    palette_colour c{static_cast<uint8_t>(on_level(centres[k][0])), static_cast<uint8_t>(on_level(centres[k][1])),
+                     static_cast<uint8_t>(on_level(centres[k][2]))};
     bool seen = false;
     for (int i = 0; i < out.count; ++i)
       seen |= out.colours[i].r == c.r && out.colours[i].g == c.g && out.colours[i].b == c.b;

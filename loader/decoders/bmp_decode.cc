@@ -1,6 +1,7 @@
 // Windows and OS/2 bitmaps, read here: uncompressed 1, 4, 8, 16, 24 and
 // 32 bits a pixel, and 16 and 32 bits with colour masks; stored bottom-up
-// or top-down. Rows are read one at a time in screen order.
+// or top-down. Rows are read one at a time in screen order; the rows of a
+// file cut short that it does not hold are black.
 #include <cstdlib>
 #include <cstring>
 
@@ -142,12 +143,17 @@ int decode_bmp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
   fitter.begin(static_cast<int>(width), static_cast<int>(height), static_cast<int>(width),
                static_cast<int>(height), out);
   const int w = static_cast<int>(width);
+  long long rows_read = 0;
   for (long long y = 0; y < height; ++y) {
     long long stored = top_down ? y : height - 1 - y;
     long long at = static_cast<long long>(data_offset) + stored * static_cast<long long>(stride);
-    if (fseek(file, static_cast<long>(at), SEEK_SET) != 0 || fread(job.row, 1, stride, file) != stride) {
-      return fail(reason, "broken BMP: pixel data cut short");
+    // A row the file does not hold (cut short) is black.
+    if (fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0 || fread(job.row, 1, stride, file) != stride) {
+      memset(job.rgb, 0, static_cast<size_t>(width) * 3);
+      fitter.row(job.rgb);
+      continue;
     }
+    ++rows_read;
     const uint8_t* s = job.row;
     uint8_t* d = job.rgb;
     for (int x = 0; x < w; ++x, d += 3) {
@@ -171,6 +177,7 @@ int decode_bmp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
     fitter.row(job.rgb);
   }
   fitter.finish();
+  if (rows_read == 0) return fail(reason, "broken BMP: pixel data cut short");
   return load_ok;
 }
 

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "loader/decoders/picture_file.h"
+#include "loader/decoders/signature.h"
+
 namespace tov::loader {
 
 namespace {
@@ -22,13 +25,10 @@ int load_picture(const char* path, fitted_picture& out, decode_report& report,
                  char (&reason)[reason_bytes]) {
   reason[0] = '\0';
   report = decode_report{};
-  FILE* file = fopen(path, "rb");
-  if (!file) {
-    snprintf(reason, reason_bytes, "%s", strerror(errno));
-    return load_failed;
-  }
+  FILE* file = open_picture_file(path, reason);
+  if (!file) return load_failed;
   file_closer closer{file};
-  unsigned char head[8] = {};
+  unsigned char head[signature_bytes] = {};
   size_t got = fread(head, 1, sizeof head, file);
   if (ferror(file)) {
     snprintf(reason, reason_bytes, "%s", strerror(errno));
@@ -36,15 +36,19 @@ int load_picture(const char* path, fitted_picture& out, decode_report& report,
   }
   rewind(file);
   picture_fitter fitter;
-  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
-    return decode_jpeg(file, fitter, out, report, reason);
-  if (got >= 8 && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
-    return decode_png(file, fitter, out, report, reason);
-  if (got >= 6 && (memcmp(head, "GIF87a", 6) == 0 || memcmp(head, "GIF89a", 6) == 0))
-    return decode_gif(file, fitter, out, report, reason);
-  if (got >= 2 && head[0] == 'B' && head[1] == 'M')
-    return decode_bmp(file, fitter, out, report, reason);
-  snprintf(reason, reason_bytes, "%s", got == 0 ? "empty file" : "not a picture (PNG, JPEG, GIF or BMP)");
+  switch (format_of(head, got)) {
+    case picture_format::jpeg: return decode_jpeg(file, fitter, out, report, reason);
+    case picture_format::png: return decode_png(file, fitter, out, report, reason);
+    case picture_format::gif: return decode_gif(file, fitter, out, report, reason);
+    case picture_format::bmp: return decode_bmp(file, fitter, out, report, reason);
+    case picture_format::webp: return decode_webp(file, fitter, out, report, reason);
+    case picture_format::heif: return decode_heif(file, false, fitter, out, report, reason);
+    case picture_format::avif: return decode_heif(file, true, fitter, out, report, reason);
+    case picture_format::tiff: return decode_tiff(file, fitter, out, report, reason);
+    case picture_format::none: break;
+  }
+  snprintf(reason, reason_bytes, "%s",
+           got == 0 ? "empty file" : "not a picture (PNG, JPEG, GIF, BMP, WebP, HEIC, AVIF or TIFF)");
   return load_failed;
 }
 

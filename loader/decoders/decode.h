@@ -1,5 +1,7 @@
 // Reading a picture file: the format is told from the file's first bytes,
-// and the decoder made for it hands the rows to the fitter.
+// and the decoder made for it hands the rows to the fitter. A damaged file
+// shows as much of its picture as decodes; only a file with no picture
+// data in it at all is refused.
 #pragma once
 
 #include <cstdio>
@@ -18,7 +20,8 @@ inline constexpr int max_side = 65535;
 inline constexpr long long max_area = 1LL << 28;
 
 // Reads the file at path and fits its picture into out. Returns load_ok, or
-// load_failed with a one-line reason (no file name in it).
+// load_failed with a one-line reason (no file name in it). A path that
+// names no regular file is refused without waiting on it.
 int load_picture(const char* path, fitted_picture& out, decode_report& report,
                  char (&reason)[reason_bytes]);
 
@@ -32,5 +35,12 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
                char (&reason)[reason_bytes]);
 int decode_bmp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                char (&reason)[reason_bytes]);
+int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]);
+// HEIC/HEIF, or AVIF when avif is set (the brand the file gives).
+int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]);
+int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]);
 
 }  // namespace tov::loader

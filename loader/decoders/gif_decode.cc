@@ -1,6 +1,7 @@
 // GIF through giflib: the first frame, placed on the logical screen as the
 // file describes; transparent pixels and the screen around the frame are
-// black. Interlaced frames are put back in row order.
+// black. Interlaced frames are put back in row order. A frame that breaks
+// off shows the rows read before.
 #include <cstdlib>
 #include <cstring>
 
@@ -102,21 +103,33 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
   report.buffer_bytes = area + static_cast<size_t>(width) * 3;
   static constexpr int first_row[4] = {0, 4, 2, 1};
   static constexpr int row_step[4] = {8, 8, 4, 2};
-  int passes = frame.Interlace ? 4 : 1;
-  for (int pass = 0; pass < passes; ++pass) {
+  // A frame that breaks off shows the rows read before (in the pass where
+  // it broke, those above the row it broke in); the rest is black.
+  int passes = frame.Interlace ? 4 : 1, broken_pass = passes, broken_row = 0;
+  for (int pass = 0; pass < passes && broken_pass == passes; ++pass) {
     int y0 = frame.Interlace ? first_row[pass] : 0;
     int dy = frame.Interlace ? row_step[pass] : 1;
     for (int y = y0; y < frame.Height; y += dy) {
       uint8_t* row = job.indices + static_cast<size_t>(y) * frame.Width;
-      if (DGifGetLine(gif, row, frame.Width) == GIF_ERROR) return fail(reason, gif->Error);
+      if (DGifGetLine(gif, row, frame.Width) == GIF_ERROR) {
+        if (pass == 0 && y == 0) return fail(reason, gif->Error);
+        broken_pass = pass;
+        broken_row = y;
+        break;
+      }
     }
   }
+  auto was_read = [&](int y) {
+    int pass = 0;
+    if (frame.Interlace) pass = y % 8 == 0 ? 0 : y % 8 == 4 ? 1 : y % 4 == 2 ? 2 : 3;
+    return pass < broken_pass || (pass == broken_pass && y < broken_row);
+  };
   // Pixels outside the frame, transparent ones and indices past the colour
   // table are black.
   fitter.begin(width, height, width, height, out);
   for (int y = 0; y < height; ++y) {
     memset(job.rgb, 0, static_cast<size_t>(width) * 3);
-    if (y >= frame.Top && y < frame.Top + frame.Height) {
+    if (y >= frame.Top && y < frame.Top + frame.Height && was_read(y - frame.Top)) {
       const uint8_t* row = job.indices + static_cast<size_t>(y - frame.Top) * frame.Width;
       uint8_t* px = job.rgb + frame.Left * 3;
       for (int x = 0; x < frame.Width; ++x, px += 3) {

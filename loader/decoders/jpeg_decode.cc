@@ -1,39 +1,57 @@
 // JPEG through libjpeg-turbo, decoded at the smallest of its scales (1/8 to
 // 8/8) that still covers the picture's fitted size, so a large photograph is
 // never decoded at full size. A photograph whose Exif block says it was
-// taken turned is decoded whole (at that scale) and shown upright.
+// taken turned is decoded whole (at that scale) and shown upright. A file
+// that libjpeg gives up on part way shows what was decoded: the rows before
+// the error, or, when the error came before the first row (a progressive
+// file's later scan), the file again cut short before the damage.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include <jpeglib.h>
 
-#include "loader/picture/fit.h"
 #include "loader/decoders/decode.h"
-#include "loader/picture/exif_orientation.h"
+#include "loader/decoders/picture_file.h"
 #include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/picture/exif_orientation.h"
+#include "loader/picture/fit.h"
+#include "loader/picture/upright.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
 
 namespace {
 
-// libjpeg's error manager, with a way back out of the library.
-struct jpeg_failure {
+// libjpeg's error manager, with a way back out of the library, and what
+// the decoding had done when the error came (kept outside the frame that
+// calls setjmp).
+struct jpeg_job {
   jpeg_error_mgr manager;
   jmp_buf back;
   char* reason;
+  FILE* file = nullptr;        // read through libjpeg's stdio source, if so
+  int upright_width = 0;       // the picture as it stands
+  int upright_height = 0;
+  int rows = 0;                // rows decoded
+  uint8_t* picture = nullptr;  // the stored picture, when turned
+  long long error_at = -1;     // bytes of the file read when the error came
 };
 
-// A fatal error: keep libjpeg's message and jump back.
+// A fatal error: keep libjpeg's message and where in the file it came, and
+// jump back.
 void on_error(j_common_ptr info) {
-  auto* failure = reinterpret_cast<jpeg_failure*>(info->err);
+  auto* job = reinterpret_cast<jpeg_job*>(info->err);
   char text[JMSG_LENGTH_MAX];
   info->err->format_message(info, text);
-  snprintf(failure->reason, reason_bytes, "broken JPEG: %.160s", text);
-  longjmp(failure->back, 1);
+  snprintf(job->reason, reason_bytes, "broken JPEG: %.160s", text);
+  if (job->file && info->is_decompressor) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    long long read = ftello(job->file);
+    if (read >= 0 && d->src) job->error_at = read - static_cast<long long>(d->src->bytes_in_buffer);
+  }
+  longjmp(job->back, 1);
 }
 
 // Warnings (a file cut short, say) are not errors: what was decoded stands.
@@ -65,29 +83,42 @@ int orientation_of(const jpeg_decompress_struct& info) {
   return orientation_upright;
 }
 
-// The largest turned picture decoded whole.
-constexpr size_t max_turned_bytes = size_t{256} << 20;
+// Ends a decoding that stopped part way with what it decoded, if anything:
+// the rows given to the fitter, or the stored picture turned upright (the
+// rows never decoded black).
+int keep_decoded(jpeg_job& job, const decode_report& report, picture_fitter& fitter, fitted_picture& out) {
+  if (job.rows == 0) return load_failed;
+  if (!job.picture) {
+    fitter.finish();
+    return load_ok;
+  }
+  const stored_picture stored{job.picture, static_cast<size_t>(report.decoded_width) * 3, 3, report.decoded_width,
+                              report.decoded_height};
+  return fit_upright(stored, report.orientation, job.upright_width, job.upright_height, fitter, out);
+}
 
 // The decoding proper, between setjmp and the library's calls; nothing in
-// here owns memory outside libjpeg's own pools.
-int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture_fitter& fitter,
+// here owns memory outside libjpeg's own pools. Reads from the bytes in
+// memory when data is given, else from file.
+int run(jpeg_decompress_struct& info, jpeg_job& job, const uint8_t* data, size_t size, picture_fitter& fitter,
         fitted_picture& out, decode_report& report) {
-  if (setjmp(failure.back)) return load_failed;
+  if (setjmp(job.back)) return keep_decoded(job, report, fitter, out);
   jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
+  if (data) jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  else jpeg_stdio_src(&info, job.file);
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);
   report.format = "JPEG";
   report.source_width = static_cast<int>(info.image_width);
   report.source_height = static_cast<int>(info.image_height);
   report.orientation = orientation_of(info);
-  bool turns = orientation_turns(report.orientation);
+  const bool turns = orientation_turns(report.orientation);
   // The upright picture's size gives the proportions and the fitted size.
-  int upright_width = turns ? report.source_height : report.source_width;
-  int upright_height = turns ? report.source_width : report.source_height;
+  job.upright_width = turns ? report.source_height : report.source_width;
+  job.upright_height = turns ? report.source_width : report.source_height;
   bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  info.scale_num = static_cast<unsigned>(jpeg_scale_numerator(upright_width, upright_height));
+  info.scale_num = static_cast<unsigned>(jpeg_scale_numerator(job.upright_width, job.upright_height));
   info.scale_denom = 8;
   jpeg_calc_output_dimensions(&info);
   report.scale_num = static_cast<int>(info.scale_num);
@@ -97,15 +128,20 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
   const int width = report.decoded_width, height = report.decoded_height;
   const size_t row_bytes = static_cast<size_t>(width) * 3;
   bool whole = report.orientation != orientation_upright;
-  if (whole && row_bytes * static_cast<size_t>(height) > max_turned_bytes) {
+  if (whole && row_bytes * static_cast<size_t>(height) > max_upright_bytes) {
     whole = false;  // too large to turn: shown as stored
     report.orientation = orientation_upright;
-    turns = false;
-    upright_width = report.source_width;
-    upright_height = report.source_height;
+    job.upright_width = report.source_width;
+    job.upright_height = report.source_height;
+  }
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&info);
+  if (whole) {
+    // Turned: the stored rows are gathered (in the pool that lasts until
+    // the decoder is destroyed), then read out upright.
+    job.picture = static_cast<uint8_t*>((*info.mem->alloc_large)(common, JPOOL_PERMANENT, row_bytes * height));
+    memset(job.picture, 0, row_bytes * height);
   }
   jpeg_start_decompress(&info);
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(&info);
   int components = info.output_components;
   JSAMPARRAY line = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE,
                                               static_cast<JDIMENSION>(width * components), 1);
@@ -113,62 +149,87 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
   if (cmyk) rgb = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(row_bytes), 1);
   report.buffer_bytes = static_cast<size_t>(width) * static_cast<size_t>(components + (cmyk ? 3 : 0));
   if (!whole) {
-    fitter.begin(upright_width, upright_height, width, height, out);
+    fitter.begin(job.upright_width, job.upright_height, width, height, out);
     while (info.output_scanline < info.output_height) {
       if (jpeg_read_scanlines(&info, line, 1) != 1) break;
       if (cmyk) cmyk_to_rgb(line[0], rgb[0], width, info.saw_Adobe_marker);
       fitter.row(rgb[0]);
+      ++job.rows;
     }
-    fitter.finish();
+    // What was decoded stands, whatever follows the last row in the file.
     jpeg_finish_decompress(&info);
+    fitter.finish();
     return load_ok;
   }
-  // Turned: the stored rows are gathered, then read out upright.
-  auto* picture = static_cast<uint8_t*>((*info.mem->alloc_large)(common, JPOOL_IMAGE, row_bytes * height));
-  JSAMPARRAY upright = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(
-                                                     (turns ? height : width) * 3), 1);
   report.buffer_bytes += row_bytes * height + static_cast<size_t>(turns ? height : width) * 3;
-  memset(picture, 0, row_bytes * height);
   while (info.output_scanline < info.output_height) {
-    uint8_t* row = picture + row_bytes * info.output_scanline;
+    uint8_t* row = job.picture + row_bytes * info.output_scanline;
     if (jpeg_read_scanlines(&info, line, 1) != 1) break;
     if (cmyk) cmyk_to_rgb(line[0], row, width, info.saw_Adobe_marker);
     else memcpy(row, line[0], row_bytes);
+    ++job.rows;
   }
-  const int out_width = turns ? height : width, out_height = turns ? width : height;
-  fitter.begin(upright_width, upright_height, out_width, out_height, out);
-  for (int y = 0; y < out_height; ++y) {
-    uint8_t* dst = upright[0];
-    for (int x = 0; x < out_width; ++x, dst += 3) {
-      int sx = 0, sy = 0;
-      stored_position(report.orientation, width, height, x, y, sx, sy);
-      memcpy(dst, picture + row_bytes * sy + static_cast<size_t>(sx) * 3, 3);
-    }
-    fitter.row(upright[0]);
-  }
-  fitter.finish();
   jpeg_finish_decompress(&info);
-  return load_ok;
+  return keep_decoded(job, report, fitter, out);
+}
+
+// Decodes from file, or from the bytes in memory when data is given; tells
+// how far into the file an error came.
+int decode_from(FILE* file, const uint8_t* data, size_t size, picture_fitter& fitter, fitted_picture& out,
+                decode_report& report, char (&reason)[reason_bytes], long long& error_at) {
+  jpeg_decompress_struct info;
+  jpeg_job job;
+  memset(&info, 0, sizeof info);
+  info.err = jpeg_std_error(&job.manager);
+  job.manager.error_exit = on_error;
+  job.manager.emit_message = on_message;
+  job.reason = reason;
+  job.file = data ? nullptr : file;
+  int result = run(info, job, data, size, fitter, out, report);
+  error_at = job.error_at;
+  jpeg_destroy_decompress(&info);
+  return result;
+}
+
+// Where a file that failed at error_at is cut to be decoded again: at the
+// start of the marker segment the error came in or after (a scan's segment
+// runs on through its coded data, where FF is followed only by 00 or a
+// restart marker). 0 when there is none after the start of the image.
+size_t cut_before_damage(const uint8_t* data, size_t size, long long error_at) {
+  const size_t end = std::min(static_cast<size_t>(error_at), size);
+  size_t at = 2, last = 0;
+  while (at + 1 < end) {
+    const uint8_t code = data[at + 1];
+    if (data[at] != 0xFF || code == 0xFF) {  // coded data, or fill before a marker
+      ++at;
+      continue;
+    }
+    if (code == 0x00 || (code >= 0xD0 && code <= 0xD7)) {  // within coded data
+      at += 2;
+      continue;
+    }
+    last = at;
+    if (code == 0x01 || code == 0xD8 || code == 0xD9 || at + 4 > size) {  // markers without a length
+      at += 2;
+      continue;
+    }
+    at += 2 + (size_t{data[at + 2]} << 8 | data[at + 3]);
+  }
+  return last;
 }
 
 // The largest file read whole for the band decoder.
-constexpr long max_band_file = 64L << 20;
+constexpr size_t max_band_file = size_t{64} << 20;
 
 // Reads the whole file and decodes it in bands when it suits them. Returns
 // whether it did; if not, the file is back at its start for libjpeg.
 bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
   if (!jpeg_bands_allowed) return false;
   start_workers();  // they get ready while the file is read
-  if (fseek(file, 0, SEEK_END) != 0) return false;
-  long size = ftell(file);
-  rewind(file);
-  if (size <= 0 || size > max_band_file) return false;
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size) + band_padding]);
-  if (!data) return false;
-  bool whole = fread(data.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-  rewind(file);
-  if (!whole) return false;
-  if (decode_jpeg_in_bands(data.get(), static_cast<size_t>(size), fitter, out, report) == bands_ok) return true;
+  char unused[reason_bytes];
+  file_bytes bytes;
+  if (read_whole_file(file, max_band_file, band_padding, bytes, unused) != load_ok || bytes.size == 0) return false;
+  if (decode_jpeg_in_bands(bytes.data.get(), bytes.size, fitter, out, report) == bands_ok) return true;
   report = decode_report{};
   return false;
 }
@@ -178,16 +239,25 @@ bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, de
 int decode_jpeg(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                 char (&reason)[reason_bytes]) {
   if (decode_in_bands(file, fitter, out, report)) return load_ok;
-  jpeg_decompress_struct info;
-  jpeg_failure failure;
-  memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = on_error;
-  failure.manager.emit_message = on_message;
-  failure.reason = reason;
-  int result = run(info, failure, file, fitter, out, report);
-  jpeg_destroy_decompress(&info);
-  return result;
+  long long error_at = -1;
+  if (decode_from(file, nullptr, 0, fitter, out, report, reason, error_at) == load_ok) return load_ok;
+  // Nothing decoded before the error: once more, the file cut before the
+  // marker where it broke and ended there, so that every scan before the
+  // damage shows. Refused with the first reason if that gives nothing.
+  if (error_at <= 0 || report.decoded_width == 0) return load_failed;
+  file_bytes bytes;
+  char again[reason_bytes];
+  if (read_whole_file(file, max_file_bytes, 2, bytes, again) != load_ok) return load_failed;
+  const size_t cut = cut_before_damage(bytes.data.get(), bytes.size, error_at);
+  if (cut == 0) return load_failed;
+  bytes.data[cut] = 0xFF;  // end of image
+  bytes.data[cut + 1] = 0xD9;
+  decode_report retried;
+  long long unused = -1;
+  if (decode_from(nullptr, bytes.data.get(), cut + 2, fitter, out, retried, again, unused) != load_ok)
+    return load_failed;
+  report = retried;
+  return load_ok;
 }
 
 }  // namespace tov::loader

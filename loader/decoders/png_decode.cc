@@ -1,13 +1,16 @@
 // PNG through libpng: every colour type is expanded to 8-bit red, green,
 // blue and alpha, and transparent pixels are laid over black, the border's
 // colour. A plain file is read a row at a time; an interlaced one needs the
-// whole picture before its first full row.
+// whole picture before its first full row. A file that breaks off shows
+// the rows read before.
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 
 #include <png.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/picture/over_black.h"
 
 namespace tov::loader {
 
@@ -23,33 +26,54 @@ struct png_job {
   uint8_t* pixels = nullptr;  // one row, or the whole picture when interlaced
   uint8_t* rgb = nullptr;     // one row of red, green, blue
   char* reason = nullptr;
+  int rows = 0;               // rows read (of all passes, when interlaced)
+  int width = 0, height = 0;
+  bool interlaced = false;
+  bool cut_short = false;     // read past the end of the file
 };
+
+// A file that breaks off part way shows the rows read: those handed on
+// already, or the whole picture as far as its passes got (the rest black).
+int keep_read(png_job& job, picture_fitter& fitter) {
+  if (job.rows == 0) return load_failed;
+  if (job.interlaced)
+    for (int y = 0; y < job.height; ++y) {
+      over_black(job.pixels + static_cast<size_t>(job.width) * 4 * y, job.rgb, job.width);
+      fitter.row(job.rgb);
+    }
+  fitter.finish();
+  return load_ok;
+}
+
+// libpng reads through this. Past the end of a file cut short it gets
+// zeros, so that the rows before the cut decode (libpng asks for whole
+// blocks of coded data and would refuse the last, short one); the zeros
+// then end the decoding as damage.
+void read_file(png_structp png, png_bytep data, size_t length) {
+  auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+  const size_t got = fread(data, 1, length, file);
+  if (got == length) return;
+  if (ferror(file)) png_error(png, "Read Error");
+  memset(data + got, 0, length - got);
+  static_cast<png_job*>(png_get_error_ptr(png))->cut_short = true;
+}
 
 // A fatal error: keep libpng's message and jump back.
 void on_error(png_structp png, png_const_charp message) {
   auto* job = static_cast<png_job*>(png_get_error_ptr(png));
-  snprintf(job->reason, reason_bytes, "broken PNG: %.160s", message);
+  if (job->cut_short) snprintf(job->reason, reason_bytes, "broken PNG: cut short");
+  else snprintf(job->reason, reason_bytes, "broken PNG: %.160s", message);
   png_longjmp(png, 1);
 }
 
 // Warnings leave the picture as decoded.
 void on_warning(png_structp, png_const_charp) {}
 
-// Lays a row of red, green, blue, alpha over black.
-void over_black(const uint8_t* rgba, uint8_t* rgb, int width) {
-  for (int i = 0; i < width; ++i, rgba += 4, rgb += 3) {
-    unsigned a = rgba[3];
-    rgb[0] = static_cast<uint8_t>((rgba[0] * a + 127) / 255);
-    rgb[1] = static_cast<uint8_t>((rgba[1] * a + 127) / 255);
-    rgb[2] = static_cast<uint8_t>((rgba[2] * a + 127) / 255);
-  }
-}
-
 // The decoding proper; on an error libpng jumps back here.
 int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
         decode_report& report) {
-  if (setjmp(png_jmpbuf(job.png))) return load_failed;
-  png_init_io(job.png, file);
+  if (setjmp(png_jmpbuf(job.png))) return keep_read(job, fitter);
+  png_set_read_fn(job.png, file, read_file);
   png_set_user_limits(job.png, max_side, max_side);
   png_read_info(job.png, job.info);
   int width = static_cast<int>(png_get_image_width(job.png, job.info));
@@ -73,7 +97,7 @@ int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
   png_read_update_info(job.png, job.info);
   size_t stride = static_cast<size_t>(width) * 4;
   size_t rows = passes > 1 ? static_cast<size_t>(height) : 1;
-  job.pixels = static_cast<uint8_t*>(malloc(stride * rows));
+  job.pixels = static_cast<uint8_t*>(calloc(rows, stride));
   job.rgb = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
   if (!job.pixels || !job.rgb) {
     snprintf(job.reason, reason_bytes, "out of memory for a %d x %d picture", width, height);
@@ -81,15 +105,19 @@ int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
   }
   report.buffer_bytes = stride * rows + static_cast<size_t>(width) * 3;
   fitter.begin(width, height, width, height, out);
+  job.width = width;
+  job.height = height;
+  job.interlaced = passes > 1;
   if (passes > 1) {
     for (int pass = 0; pass < passes; ++pass)
-      for (int y = 0; y < height; ++y) png_read_row(job.png, job.pixels + stride * y, nullptr);
+      for (int y = 0; y < height; ++y, ++job.rows) png_read_row(job.png, job.pixels + stride * y, nullptr);
+    job.interlaced = false;  // every pass read: the rows are handed on below
     for (int y = 0; y < height; ++y) {
       over_black(job.pixels + stride * y, job.rgb, width);
       fitter.row(job.rgb);
     }
   } else {
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y, ++job.rows) {
       png_read_row(job.png, job.pixels, nullptr);
       over_black(job.pixels, job.rgb, width);
       fitter.row(job.rgb);

@@ -19,12 +19,9 @@ uint32_t read32(const uint8_t* p, size_t at, size_t size, bool big) {
   return big ? a << 16 | b : b << 16 | a;
 }
 
-}  // namespace
-
-int exif_orientation(const uint8_t* block, size_t size) {
-  if (size < 14 || std::memcmp(block, "Exif\0\0", 6) != 0) return orientation_upright;
-  const uint8_t* tiff = block + 6;
-  size_t n = size - 6;
+// The orientation tag of the first directory of a TIFF header.
+int orientation_in_tiff(const uint8_t* tiff, size_t n) {
+  if (n < 8) return orientation_upright;
   bool big;
   if (tiff[0] == 'M' && tiff[1] == 'M') big = true;
   else if (tiff[0] == 'I' && tiff[1] == 'I') big = false;
@@ -41,6 +38,18 @@ int exif_orientation(const uint8_t* block, size_t size) {
     return value >= 1 && value <= 8 ? static_cast<int>(value) : orientation_upright;
   }
   return orientation_upright;
+}
+
+}  // namespace
+
+int exif_orientation(const uint8_t* block, size_t size) {
+  if (size < 14 || std::memcmp(block, "Exif\0\0", 6) != 0) return orientation_upright;
+  return orientation_in_tiff(block + 6, size - 6);
+}
+
+int exif_data_orientation(const uint8_t* data, size_t size) {
+  if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) return exif_orientation(data, size);
+  return orientation_in_tiff(data, size);
 }
 
 void stored_position(int orientation, int width, int height, int x, int y, int& stored_x, int& stored_y) {

@@ -1,5 +1,5 @@
-// The orientation a camera records in a JPEG's Exif block: how the stored
-// rows must be turned to stand upright.
+// The orientation a camera records in Exif data (a JPEG's APP1 block, a
+// WebP's EXIF chunk): how the stored rows must be turned to stand upright.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,11 @@ inline constexpr int orientation_upright = 1;
 // The orientation in an APP1 block (bytes after the marker's length), or
 // orientation_upright when the block is not Exif or holds none.
 int exif_orientation(const uint8_t* block, size_t size);
+
+// The same for Exif data that starts at its TIFF header ("II" or "MM"),
+// as a WebP file's EXIF chunk holds it; a block that starts "Exif" as in
+// a JPEG is read too.
+int exif_data_orientation(const uint8_t* data, size_t size);
 
 // Whether an orientation exchanges width and height.
 inline bool orientation_turns(int orientation) { return orientation >= 5 && orientation <= 8; }

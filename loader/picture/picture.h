@@ -20,14 +20,14 @@ inline constexpr int load_failed = 1;  // reason filled in
 
 // What the decoder of a file found and how it decoded it.
 struct decode_report {
-  const char* format = "";     // "JPEG", "PNG", "GIF", "BMP"
+  const char* format = "";     // "JPEG", "PNG", "GIF", "BMP", "WebP", "HEIF", "AVIF", "TIFF"
   int source_width = 0;        // the picture as stored
   int source_height = 0;
   int decoded_width = 0;       // the rows handed to the fitter
   int decoded_height = 0;
   int scale_num = 1;           // decoded = source * scale_num / scale_denom
   int scale_denom = 1;
-  int orientation = 1;         // a JPEG's Exif orientation, 1 when upright
+  int orientation = 1;         // the orientation turned upright here (JPEG, WebP, TIFF), 1 when upright
   size_t buffer_bytes = 0;     // largest pixel buffer the decoder held at once
 };
 

@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "loader/picture/exif_orientation.h"
+
 namespace tov::testing {
 
 void write_png(const std::string& path, int w, int h, const painter& paint, png_kind kind) {
@@ -72,7 +74,7 @@ void write_png(const std::string& path, int w, int h, const painter& paint, png_
 }
 
 void write_jpeg(const std::string& path, int w, int h, const painter& paint, int quality, bool grey,
-                const std::string& app1) {
+                const std::string& app1, int restart_interval, bool progressive) {
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   jpeg_compress_struct info;
@@ -86,6 +88,8 @@ void write_jpeg(const std::string& path, int w, int h, const painter& paint, int
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  info.restart_interval = static_cast<unsigned>(restart_interval);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   if (!app1.empty())
     jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
@@ -228,6 +232,37 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   ASSERT_NE(f, nullptr);
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
+}
+
+std::string exif_block(int orientation, bool big_endian) {
+  auto u16 = [&](uint32_t v) {
+    return big_endian ? std::string{char(v >> 8), char(v & 0xFF)} : std::string{char(v & 0xFF), char(v >> 8)};
+  };
+  auto u32 = [&](uint32_t v) { return big_endian ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16); };
+  std::string b("Exif\0\0", 6);
+  b += big_endian ? "MM" : "II";
+  b += u16(42) + u32(8);                          // the first directory follows the header
+  b += u16(2);                                    // two entries
+  b += u16(0x010F) + u16(2) + u32(4) + std::string("Cam", 4);  // maker, as ASCII
+  b += u16(0x0112) + u16(3) + u32(1) + u16(static_cast<uint32_t>(orientation)) + u16(0);
+  b += u32(0);
+  return b;
+}
+
+painter stored_for(int orientation, int w, int h, const painter& upright, int& stored_w, int& stored_h) {
+  const bool turns = loader::orientation_turns(orientation);
+  stored_w = turns ? h : w;
+  stored_h = turns ? w : h;
+  // Where each stored pixel stands upright.
+  std::vector<rgb> stored(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sx = 0, sy = 0;
+      loader::stored_position(orientation, stored_w, stored_h, x, y, sx, sy);
+      stored[static_cast<size_t>(sy) * stored_w + sx] = upright(x, y);
+    }
+  const int sw = stored_w;
+  return [stored, sw](int x, int y) { return stored[static_cast<size_t>(y) * sw + x]; };
 }
 
 }  // namespace tov::testing

@@ -29,9 +29,11 @@ enum class png_kind { rgb8, grey8, palette8, rgb16, rgba_half_transparent, inter
 // interlaced, as asked).
 void write_png(const std::string& path, int w, int h, const painter& paint, png_kind kind = png_kind::rgb8);
 
-// Writes a JPEG (colour or grey) at the given quality.
+// Writes a JPEG (colour or grey) at the given quality, with an APP1 block,
+// restart markers every restart_interval MCUs and progressive scans if
+// asked.
 void write_jpeg(const std::string& path, int w, int h, const painter& paint, int quality = 95, bool grey = false,
-                const std::string& app1 = "");
+                const std::string& app1 = "", int restart_interval = 0, bool progressive = false);
 
 // Writes an uncompressed BMP of 1, 4, 8, 24 or 32 bits a pixel, stored
 // bottom-up or top-down. Pictures of 8 bits or fewer take their colour
@@ -52,5 +54,14 @@ void write_gif(const std::string& path, int w, int h, const std::vector<painter>
 
 // Writes bytes to a file.
 void write_bytes(const std::string& path, const std::string& bytes);
+
+// An Exif block (as a JPEG's APP1 holds it, "Exif" first) with a maker
+// tag and the orientation tag, in Intel or Motorola byte order.
+std::string exif_block(int orientation, bool big_endian);
+
+// The stored picture of a picture that stands upright as upright paints it
+// (w x h) once the orientation (1..8) is applied: its size in stored_w and
+// stored_h, and its painter.
+painter stored_for(int orientation, int w, int h, const painter& upright, int& stored_w, int& stored_h);
 
 }  // namespace tov::testing

@@ -1,0 +1,186 @@
+// HEIC/HEIF and AVIF through libheif (its own HEVC and AV1 decoders): the
+// primary picture, turned, mirrored and cropped as the file says (libheif
+// applies them), alpha laid over black, 10- and 12-bit pictures taken to 8
+// bits. libheif decodes only at full size; a thumbnail in the file is used
+// instead when it covers the fitted size. A file cut short is padded with
+// zeros to the length it declares, since libheif refuses any picture whose
+// data reaches past the file's end: the coded data before the cut shows.
+// libheif is not initialised (heif_init), so it loads no plugins.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <libheif/heif.h>
+
+#include "loader/decoders/decode.h"
+#include "loader/decoders/picture_file.h"
+#include "loader/picture/over_black.h"
+#include "loader/picture/workers.h"
+
+namespace tov::loader {
+
+namespace {
+
+// What the decoding holds, released whatever happens.
+struct heif_job {
+  heif_context* context = nullptr;
+  heif_image_handle* primary = nullptr;
+  heif_image_handle* chosen = nullptr;  // the primary or a thumbnail of it
+  heif_image* image = nullptr;
+  ~heif_job() {
+    if (image) heif_image_release(image);
+    if (chosen && chosen != primary) heif_image_handle_release(chosen);
+    if (primary) heif_image_handle_release(primary);
+    if (context) heif_context_free(context);
+  }
+};
+
+// The length the file declares: the end of its last top-level box (the
+// coded data, "mdat", comes last in the files phones and libheif write),
+// or the file's own length when its boxes say nothing longer.
+size_t declared_length(const uint8_t* d, size_t n) {
+  auto be = [d](size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | d[at + i];
+    return v;
+  };
+  uint64_t at = 0;
+  while (at + 8 <= n) {
+    uint64_t box = be(at, 4);
+    if (box == 1) {  // a 64-bit size follows
+      if (at + 16 > n) return n;
+      box = be(at + 8, 8);
+    } else if (box == 0) {
+      return n;  // the box runs to the end of the file
+    }
+    if (box < 8 || box > max_file_bytes - at) return n;
+    at += box;
+  }
+  return at > n ? static_cast<size_t>(at) : n;
+}
+
+int fail(char (&reason)[reason_bytes], bool avif, const heif_error& error) {
+  snprintf(reason, reason_bytes, "broken %s: %.160s", avif ? "AVIF" : "HEIF", error.message);
+  return load_failed;
+}
+
+// The thumbnail of the smallest size that still covers the fitted size, in
+// the picture's proportions, or the picture itself.
+heif_image_handle* smallest_covering(heif_image_handle* primary, int width, int height) {
+  int fitted_width = 0, fitted_height = 0;
+  fit_size(width, height, fitted_width, fitted_height);
+  heif_image_handle* chosen = primary;
+  heif_item_id ids[8];
+  const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 8);
+  for (int i = 0; i < count; ++i) {
+    heif_image_handle* thumbnail = nullptr;
+    if (heif_image_handle_get_thumbnail(primary, ids[i], &thumbnail).code != heif_error_Ok) continue;
+    const int w = heif_image_handle_get_width(thumbnail), h = heif_image_handle_get_height(thumbnail);
+    // Of the same proportions, to a pixel's rounding.
+    const long long skew = static_cast<long long>(w) * height - static_cast<long long>(h) * width;
+    const bool covers = w >= fitted_width && h >= fitted_height && std::llabs(skew) <= std::max(width, height);
+    if (covers && (chosen == primary || w < heif_image_handle_get_width(chosen))) {
+      if (chosen != primary) heif_image_handle_release(chosen);
+      chosen = thumbnail;
+    } else {
+      heif_image_handle_release(thumbnail);
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                char (&reason)[reason_bytes]) {
+  report.format = avif ? "AVIF" : "HEIF";
+  // libheif keeps pointers into the bytes: they outlast the job.
+  file_bytes bytes;
+  if (read_whole_file(file, max_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
+  const uint8_t* data = bytes.data.get();
+  size_t size = bytes.size;
+  std::unique_ptr<uint8_t, decltype(&free)> padded(nullptr, &free);
+  const size_t declared = declared_length(data, size);
+  if (declared > size) {
+    // Zeros from calloc take no memory until the decoder reads them.
+    padded.reset(static_cast<uint8_t*>(calloc(declared, 1)));
+    if (!padded) {
+      snprintf(reason, reason_bytes, "out of memory for a file of %zu bytes", declared);
+      return load_failed;
+    }
+    memcpy(padded.get(), data, size);
+    data = padded.get();
+    size = declared;
+  }
+  heif_job job;
+  job.context = heif_context_alloc();
+  if (!job.context) {
+    snprintf(reason, reason_bytes, "out of memory");
+    return load_failed;
+  }
+  // The tiles of a HEIC grid (as phones write them) are decoded on threads
+  // where processors are free for them; the AV1 decoder already uses every
+  // free processor for each tile, so AVIF tiles are decoded one by one.
+  const int processors = start_workers();
+  heif_context_set_max_decoding_threads(job.context, avif || processors < 2 ? 0 : std::min(processors, 4));
+  heif_error error = heif_context_read_from_memory_without_copy(job.context, data, size, nullptr);
+  if (error.code == heif_error_Ok) error = heif_context_get_primary_image_handle(job.context, &job.primary);
+  if (error.code != heif_error_Ok) return fail(reason, avif, error);
+  // The size after the file's turn, mirror and crop.
+  report.source_width = heif_image_handle_get_width(job.primary);
+  report.source_height = heif_image_handle_get_height(job.primary);
+  if (report.source_width <= 0 || report.source_height <= 0) {
+    snprintf(reason, reason_bytes, "broken %s: picture of no size", report.format);
+    return load_failed;
+  }
+  job.chosen = smallest_covering(job.primary, report.source_width, report.source_height);
+  const int width = heif_image_handle_get_width(job.chosen), height = heif_image_handle_get_height(job.chosen);
+  if (static_cast<long long>(width) * height > max_area) {
+    snprintf(reason, reason_bytes, "picture too large (%d x %d)", width, height);
+    return load_failed;
+  }
+  heif_decoding_options* options = heif_decoding_options_alloc();
+  if (!options) {
+    snprintf(reason, reason_bytes, "out of memory");
+    return load_failed;
+  }
+  options->convert_hdr_to_8bit = 1;
+  const bool alpha = heif_image_handle_has_alpha_channel(job.chosen);
+  error = heif_decode_image(job.chosen, &job.image, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
+  heif_decoding_options_free(options);
+  if (error.code != heif_error_Ok) return fail(reason, avif, error);
+  int stride = 0;
+  const uint8_t* rows = heif_image_get_plane_readonly(job.image, heif_channel_interleaved, &stride);
+  const int image_width = heif_image_get_width(job.image, heif_channel_interleaved);
+  const int image_height = heif_image_get_height(job.image, heif_channel_interleaved);
+  if (!rows || image_width <= 0 || image_height <= 0) {
+    snprintf(reason, reason_bytes, "broken %s: no picture decoded", report.format);
+    return load_failed;
+  }
+  report.decoded_width = image_width;
+  report.decoded_height = image_height;
+  report.buffer_bytes = static_cast<size_t>(stride) * static_cast<size_t>(image_height);
+  std::unique_ptr<uint8_t[]> line;
+  if (alpha) {
+    line.reset(new (std::nothrow) uint8_t[static_cast<size_t>(image_width) * 3]);
+    if (!line) {
+      snprintf(reason, reason_bytes, "out of memory");
+      return load_failed;
+    }
+  }
+  fitter.begin(report.source_width, report.source_height, image_width, image_height, out);
+  for (int y = 0; y < image_height; ++y, rows += stride) {
+    if (alpha) {
+      over_black(rows, line.get(), image_width);
+      fitter.row(line.get());
+    } else {
+      fitter.row(rows);
+    }
+  }
+  fitter.finish();
+  return load_ok;
+}
+
+}  // namespace tov::loader

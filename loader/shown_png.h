@@ -1,0 +1,15 @@
+// The picture as the machine shows it, written as a PNG file: the 640 x 400
+// screen in its chosen colours, dithered, with its border.
+#pragma once
+
+#include "loader/decoders/decode.h"
+#include "loader/picture/picture.h"
+
+namespace tov::loader {
+
+// Writes the screen of colour numbers with their palette (each 4-bit level
+// as the 8-bit value that shows it) to path as an 8-bit palette PNG.
+// Returns load_ok, or load_failed with a one-line reason.
+int write_shown_png(const char* path, const indexed_picture& picture, char (&reason)[reason_bytes]);
+
+}  // namespace tov::loader
