@@ -106,5 +106,30 @@ TEST(TerminalPictures, AKittyPictureLeavesWithTheProgram) {
   }
 }
 
+// The terminal's answers come after tovload has shown its picture by the
+// environment's reading (kitty): the choice made again on them keeps what
+// the terminal holds, so an interrupt still takes the picture off.
+TEST(TerminalPictures, AKittyPictureShownBeforeLateAnswersStillLeaves) {
+  const std::string picture = std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF";
+  pty_terminal term;
+  term.set_answers(kitty_answers, 0.6);  // well after the first wait gave up
+  ASSERT_TRUE(term.start({TOV_BUILD_DIR "/tovload", picture}, "/",
+                         {"TMUX=", "TERM=xterm-kitty", "TOV_PICTURES="}));
+  ASSERT_TRUE(term.read_until("\x1b_Ga=p,", seconds)) << term.output().substr(0, 300);
+  // The late answers are taken: the keyboard protocol is pushed on them.
+  ASSERT_TRUE(term.read_until("\x1b[>25u", seconds)) << term.output().substr(0, 300);
+  const size_t answered = term.output().size();
+  // Sent once: the picture the terminal holds is not forgotten and sent again
+  // (while it was forgotten, an interrupt would have left it on the screen).
+  const std::string& out = term.output();
+  int sent = 0;
+  for (size_t at = out.find("\x1b_Ga=t,"); at != std::string::npos; at = out.find("\x1b_Ga=t,", at + 1)) ++sent;
+  EXPECT_EQ(sent, 1);
+  term.send("\x03");
+  EXPECT_EQ(term.wait_exit(seconds), 128 + 2) << term.output().substr(answered);
+  EXPECT_NE(term.output().find(image_deleted, answered), std::string::npos)
+      << term.output().substr(answered);
+}
+
 }  // namespace
 }  // namespace tov::testing

@@ -78,7 +78,10 @@ const picture_method& choose_picture_method(const char* const* environment,
 bool picture_method_forced() { return named(lookup(environ, picture_variable)) != nullptr; }
 
 void choose_picture_layer(const terminal_replies& replies) {
-  use_picture_layer(choose_picture_method(environ, replies));
+  // The method already in use keeps what it knows the terminal holds: a
+  // choice made again on later answers must not forget a picture shown.
+  const picture_method& method = choose_picture_method(environ, replies);
+  if (&method != &picture_layer()) use_picture_layer(method);
 }
 
 }  // namespace tov::machine

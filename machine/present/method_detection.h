@@ -29,7 +29,8 @@ const picture_method& choose_picture_method(const char* const* environment,
 // terminal's answers then cannot change.
 bool picture_method_forced();
 
-// Puts the method for this process's environment and the answers in use.
+// Puts the method for this process's environment and the answers in use;
+// the method in use already stays as it is.
 void choose_picture_layer(const terminal_replies& replies);
 
 }  // namespace tov::machine
