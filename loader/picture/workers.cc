@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "machine/host/processors.h"
+
 namespace tov::loader {
 
 namespace {
@@ -18,24 +20,27 @@ struct pool {
   std::condition_variable job_given, job_done;
   unsigned long generation = 0;  // counts the jobs given
   int count = 0;                 // parts of the job
-  int running = 0;               // parts not yet done
+  int threads = 0;               // threads taking part in it, the caller included
+  int running = 0;               // workers not yet done with their parts
   const std::function<void(int)>* work = nullptr;
   int workers = 1;               // taking part, the caller included
 };
 
 pool* workers_pool = nullptr;
 
-// A worker's life: part number part of every job that has that many.
-void serve(pool* p, int part) {
+// A worker's life: in every job that thread number thread takes part in,
+// the parts thread, thread + threads, ...
+void serve(pool* p, int thread) {
   unsigned long seen = 0;
   std::unique_lock<std::mutex> hold(p->lock);
   for (;;) {
     p->job_given.wait(hold, [&] { return p->generation != seen; });
     seen = p->generation;
-    if (part >= p->count) continue;
+    if (thread >= p->threads) continue;
     const std::function<void(int)>* work = p->work;
+    const int count = p->count, threads = p->threads;
     hold.unlock();
-    (*work)(part);
+    for (int part = thread; part < count; part += threads) (*work)(part);
     hold.lock();
     if (--p->running == 0) p->job_done.notify_one();
   }
@@ -46,7 +51,7 @@ void serve(pool* p, int part) {
 int start_workers() {
   if (workers_pool) return workers_pool->workers;
   workers_pool = new pool;
-  const int wanted = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, max_workers);
+  const int wanted = std::clamp(machine::usable_processors(), 1, max_workers);
   for (int part = 1; part < wanted; ++part) {
     try {
       std::thread(serve, workers_pool, part).detach();
@@ -60,17 +65,18 @@ int start_workers() {
 
 void run_on_workers(int count, const std::function<void(int)>& work) {
   pool* p = workers_pool;
-  count = std::min(count, p ? p->workers : 1);
-  if (count > 1) {
+  const int threads = std::min(count, p ? p->workers : 1);
+  if (threads > 1) {
     std::lock_guard<std::mutex> hold(p->lock);
     p->work = &work;
     p->count = count;
-    p->running = count - 1;
+    p->threads = threads;
+    p->running = threads - 1;
     ++p->generation;
     p->job_given.notify_all();
   }
-  work(0);
-  if (count > 1) {
+  for (int part = 0; part < count; part += std::max(threads, 1)) work(part);
+  if (threads > 1) {
     std::unique_lock<std::mutex> hold(p->lock);
     p->job_done.wait(hold, [&] { return p->running == 0; });
   }

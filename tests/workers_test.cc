@@ -1,0 +1,75 @@
+// The loader's worker threads: as many as the processors the affinity mask
+// allows, and every part of a job run once. Each case runs in a child
+// process of its own, since the workers are started once for a process's
+// life.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "loader/picture/workers.h"
+#include "machine/host/processors.h"
+
+namespace tov::testing {
+namespace {
+
+using namespace tov::loader;
+
+// The processors of this process's affinity mask.
+std::vector<int> allowed_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
+  return allowed;
+}
+
+// In a child restricted to cpus (all of the mask when empty): starts the
+// workers, runs a job of as many parts as they are, and exits with their
+// count, or 100 when a part ran other than once.
+int workers_under(const std::vector<int>& cpus) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!cpus.empty()) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int cpu : cpus) CPU_SET(cpu, &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(101);
+    }
+    const int count = start_workers();
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(max_workers));
+    for (int job = 0; job < 3; ++job)
+      run_on_workers(count, [&](int part) { runs[static_cast<size_t>(part)].fetch_add(1); });
+    for (int part = 0; part < max_workers; ++part)
+      if (runs[static_cast<size_t>(part)].load() != (part < count ? 3 : 0)) _exit(100);
+    _exit(start_workers() == count ? count : 102);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// One processor allowed: no worker threads beside the caller; two: one
+// beside it; the whole mask: a thread for each processor, up to the most.
+// Every part of a job runs once, however many threads there are.
+TEST(Workers, CountFollowsTheAffinityMask) {
+  const std::vector<int> allowed = allowed_processors();
+  ASSERT_FALSE(allowed.empty());
+  // A CPU quota may allow fewer than the mask.
+  const int usable = std::min(machine::usable_processors(), max_workers);
+  EXPECT_EQ(workers_under({allowed.back()}), 1);
+  if (allowed.size() >= 2) {
+    EXPECT_EQ(workers_under({allowed[0], allowed[1]}), std::min(2, usable));
+  }
+  EXPECT_EQ(workers_under({}), usable);
+}
+
+}  // namespace
+}  // namespace tov::testing
