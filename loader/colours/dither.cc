@@ -134,8 +134,10 @@ void dither_picture(const fitted_picture& picture, const chosen_palette& palette
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || palette.count <= 0) return;
   lookup_palette = &palette;
-  int count = std::clamp(h / min_strip_rows, 1, max_strips);
-  if (count > 1) count = std::min(count, start_workers());
+  // As many strips on one processor as on many: the picture does not
+  // depend on the machine.
+  const int count = std::clamp(h / min_strip_rows, 1, max_strips);
+  if (count > 1) start_workers();
   run_on_workers(count, [&](int n) {
     dither_rows(picture, palette, number, colours, n, h * n / count, h * (n + 1) / count);
   });
