@@ -15,6 +15,7 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/picture/workers.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov::testing {
@@ -172,6 +173,7 @@ class JpegBandsTest : public MachineTest {
 // held to be at least as near as libjpeg's to the average of the picture
 // decoded whole.
 TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
+  if (start_workers() < 2) GTEST_SKIP() << "the bands run at once, a processor each: one is not enough";
   const jpeg_kind kinds[] = {
       {2600, 1950, 1, 1, false, 0, false, 90, false, false, false},   // 2/8, no chroma sampling
       {2600, 1950, 2, 2, false, 0, false, 85, false, false, false},   // 2/8, chroma at half size each way
@@ -221,9 +223,10 @@ TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
   }
 }
 
-// The loader takes the band decoder's picture for a large JPEG; a JPEG
-// the bands do not take (progressive, or cut short) comes through libjpeg,
-// exactly as libjpeg shows it.
+// The loader takes the band decoder's picture for a large JPEG when there
+// are processors enough for the bands to win; a JPEG the bands do not
+// take (progressive, or cut short) comes through libjpeg, exactly as
+// libjpeg shows it.
 TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
   struct file_case {
     const char* what;
@@ -249,7 +252,8 @@ TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
     data.resize(bytes.size() + band_padding);
     picture_fitter fitter;
     decode_report report;
-    EXPECT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report) == bands_ok, c.bands);
+    EXPECT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report) == bands_ok,
+              c.bands && start_workers() >= 2);
 
     char reason[reason_bytes];
     ASSERT_EQ(load_picture("photo.jpg", banded, report, reason), load_ok) << reason;
@@ -257,7 +261,9 @@ TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
     EXPECT_EQ(banded.height, reference.height);
     size_t differing = 0;
     for (size_t i = 0; i < banded.rgb.size(); ++i) differing += banded.rgb[i] != reference.rgb[i];
-    if (c.bands)
+    // On fewer processors than make the bands win, the loader keeps to
+    // libjpeg.
+    if (c.bands && start_workers() >= bands_that_win)
       EXPECT_GT(differing, 0u);  // the bands' own picture, not libjpeg's
     else
       EXPECT_EQ(differing, 0u);
@@ -304,8 +310,11 @@ TEST_F(JpegBandsTest, DamagedFilesAreDecodedOrLeftToLibjpeg) {
       EXPECT_NE(std::string(reason), "");
     }
   }
-  // Most damage leaves codes the bands can still read.
-  EXPECT_GT(banded_count, 0);
+  // Most damage leaves codes the bands can still read (with processors
+  // for two bands at least).
+  if (start_workers() >= 2) {
+    EXPECT_GT(banded_count, 0);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The tovload program: its usage, error lines and exit codes, its memory, and TOV's shared display.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/picture/workers.h"
 #include "machine/host/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
@@ -108,6 +112,78 @@ TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
   program_result without = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "", dir);
   EXPECT_EQ(without.exit_code, 1);
   EXPECT_NE(without.err, "");
+}
+
+// The levels every pixel of the screen shows.
+std::vector<uint16_t> screen_levels() {
+  std::vector<uint16_t> levels;
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) levels.push_back(machine::colour_levels(machine::pixel_colour(x, y)));
+  return levels;
+}
+
+// How many pixels of two screens differ.
+size_t differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+// On one or two processors the band decoder would be slower than libjpeg
+// alone, so tovload shows a large photograph exactly as libjpeg decodes
+// it, dithered exactly as on any number of processors; with three or more
+// it shows the bands' picture. tovload runs with this process's affinity
+// mask, into this process's display.
+TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
+  std::string path = dir + "/photo.jpg";
+  write_jpeg(path, 4000, 3000, [](int x, int y) {
+    uint32_t n = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    n = (n ^ (n >> 13)) * 1274126177u;
+    const int noise = static_cast<int>(n >> 27);
+    return rgb{static_cast<uint8_t>(x * 200 / 3999 + noise), static_cast<uint8_t>(y * 200 / 2999 + noise),
+               static_cast<uint8_t>((x / 300 + y / 300) % 2 ? 180 + noise : 40 + noise)};
+  }, 90);
+  jpeg_bands_allowed = false;
+  ASSERT_EQ(show(path), load_ok) << reason;
+  jpeg_bands_allowed = true;
+  const std::vector<uint16_t> libjpegs = screen_levels();
+  ASSERT_EQ(show(path), load_ok) << reason;
+  const std::vector<uint16_t> here = screen_levels();
+  const bool bands_here = start_workers() >= bands_that_win;
+  EXPECT_EQ(differing(here, libjpegs) > 0, bands_here);
+
+  struct back_to_private {
+    ~back_to_private() {
+      unsetenv(machine::display_fd_variable);
+      machine::use_private_display();
+    }
+  } guard;
+  ASSERT_EQ(machine::share_display(), 0);
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  struct mask_case {
+    const char* what;
+    std::vector<int> cpus;
+  };
+  std::vector<mask_case> cases = {{"one processor", {allowed.back()}}};
+  if (allowed.size() >= 2) cases.push_back({"two processors", {allowed[0], allowed[1]}});
+  for (const mask_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : c.cpus) CPU_SET(cpu, &set);
+    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    program_result r = run_program({TOV_BUILD_DIR "/tovload", path}, "", dir);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(differing(screen_levels(), libjpegs), 0u);
+  }
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", path}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(differing(screen_levels(), here), 0u);
 }
 
 // Started by TOV, tovload attaches to TOV's display: it exits 0 at once,

@@ -154,21 +154,24 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
 // The largest file read whole for the band decoder.
 constexpr long max_band_file = 64L << 20;
 
-// Reads the whole file and decodes it in bands when it suits them. Returns
-// whether it did; if not, the file is back at its start for libjpeg.
+// Reads the whole file and decodes it in bands when it suits them: when
+// there are processors and coded data for enough bands to beat libjpeg.
+// Returns whether it did; if not, the file is back at its start for
+// libjpeg.
 bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
   if (!jpeg_bands_allowed) return false;
-  start_workers();  // they get ready while the file is read
   if (fseek(file, 0, SEEK_END) != 0) return false;
   long size = ftell(file);
   rewind(file);
-  if (size <= 0 || size > max_band_file) return false;
+  if (size < static_cast<long>(band_min_bytes) * bands_that_win || size > max_band_file) return false;
+  if (start_workers() < bands_that_win) return false;  // they get ready while the file is read
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size) + band_padding]);
   if (!data) return false;
   bool whole = fread(data.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
   rewind(file);
   if (!whole) return false;
-  if (decode_jpeg_in_bands(data.get(), static_cast<size_t>(size), fitter, out, report) == bands_ok) return true;
+  if (decode_jpeg_in_bands(data.get(), static_cast<size_t>(size), fitter, out, report, bands_that_win) == bands_ok)
+    return true;
   report = decode_report{};
   return false;
 }

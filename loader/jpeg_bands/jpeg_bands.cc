@@ -21,10 +21,8 @@ bool jpeg_bands_allowed = true;
 
 namespace {
 
-// The most bands (threads; no more than the processors), and the fewest
-// coded bytes worth a band.
+// The most bands (threads; no more than the processors).
 constexpr int max_bands = 16;
-constexpr size_t min_band_bytes = 48 * 1024;
 
 // Block starts recorded from each band's guess, within which the decoding
 // of the band before must meet it.
@@ -504,7 +502,7 @@ void place_band(int count, int i, const cursor& after) {
 }  // namespace
 
 int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fitted_picture& out,
-                         decode_report& report) {
+                         decode_report& report, int fewest_bands) {
   if (!jpeg_bands_allowed) return bands_unsuitable;
   const size_t start = read_jpeg_layout(data, size, shape, report);
   if (start == 0 || start >= size) return bands_unsuitable;
@@ -519,10 +517,10 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
     return bands_unsuitable;
 
   // How many bands: a thread each, each with enough data to be worth it.
-  int count = static_cast<int>(std::min<size_t>(length / min_band_bytes, max_bands));
+  int count = static_cast<int>(std::min<size_t>(length / band_min_bytes, max_bands));
   count = std::min(count, start_workers());
   if (interval) count = std::min<int64_t>(count, static_cast<int64_t>(interval_starts.size()));
-  if (count < 2) return bands_unsuitable;
+  if (count < std::max(fewest_bands, 2)) return bands_unsuitable;
 
   // The fitted picture's place and its weights.
   fitter.begin(report.source_width, report.source_height, shape.out_width, shape.out_height, out);
