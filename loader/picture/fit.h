@@ -42,11 +42,21 @@ class picture_fitter {
  private:
   void emit_row();
 
+  // Where fitted column x's decoded pixels begin and end (first and last
+  // are partly covered, with the weights given; those between wholly).
+  struct column_span {
+    uint16_t first, last;
+    uint32_t first_weight, last_weight;
+  };
+
   fitted_picture* out_ = nullptr;
   int in_width_ = 0, in_height_ = 0;  // decoded size
   int out_width_ = 0, out_height_ = 0;
   int source_row_ = 0;  // decoded rows taken
   int target_row_ = 0;  // fitted rows written
+  uint64_t weight_ = 1;       // of each fitted pixel: decoded width times height
+  double reciprocal_ = 1;     // 1 / weight_
+  std::array<column_span, screen_width> columns_{};
   std::array<uint32_t, screen_width * 3> row_sum_{};  // one decoded row, summed across
   std::array<uint64_t, screen_width * 3> area_sum_{};  // the fitted row being gathered
 };
