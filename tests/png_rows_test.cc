@@ -206,38 +206,48 @@ TEST_F(PngRowsTest, EveryPlainKindShowsLibpngsPicture) {
 
 // A file damaged in its image data, its header or its order, or cut
 // short, is left to libpng: the loader shows what libpng shows of it, or
-// says what libpng says.
+// says what libpng says. However far the row decoder got, it gives up
+// cleanly (the sanitizer build watches its threads and buffers).
 TEST_F(PngRowsTest, DamagedFilesAreLibpngs) {
-  const std::string whole = png_bytes({"rgb", 300, 200, 2, 8, 0, PNG_ALL_FILTERS, false, 0});
-  const size_t first_idat = whole.find("IDAT");
-  ASSERT_NE(first_idat, std::string::npos);
-  struct damage {
-    const char* what;
-    size_t at;      // a byte changed (npos: none)
-    uint8_t value;
-    size_t keep;    // bytes kept of the file
-  };
-  const damage damages[] = {
-      {"image data changed", first_idat + 4 + 700, 0x5A, std::string::npos},
-      {"a CRC changed", first_idat + 4 + 1500, 0x00, std::string::npos},
-      {"header CRC changed", 8 + 8 + 13 + 1, 0x77, std::string::npos},
-      {"a chunk's type changed to an unknown critical one", first_idat, 'X', std::string::npos},
-      {"cut in the image data", std::string::npos, 0, whole.size() / 2},
-      {"cut before the image data", std::string::npos, 0, first_idat - 2},
-      {"deflate block type broken", first_idat + 6, 0xFF, std::string::npos},
-  };
-  for (const damage& d : damages) {
-    SCOPED_TRACE(d.what);
-    std::string bytes = whole.substr(0, std::min(d.keep, whole.size()));
-    if (d.at != std::string::npos) bytes[d.at] = static_cast<char>(bytes[d.at] == static_cast<char>(d.value) ? ~d.value : d.value);
-    write_file("damaged.png", bytes);
-    int own_result = -1, libpng_result = -1;
-    bool taken = true;
-    load_both(dir + "/damaged.png", own_result, libpng_result, taken);
-    EXPECT_FALSE(taken);
-    EXPECT_EQ(own_result, libpng_result);
-    if (own_result == load_ok && libpng_result == load_ok) {
-      EXPECT_TRUE(same_pictures());
+  // A small picture, decoded on one thread, and a large one, decoded on
+  // several where there are processors for them.
+  for (const png_kind& kind : {png_kind{"small", 300, 200, 2, 8, 0, PNG_ALL_FILTERS, false, 0},
+                               png_kind{"large", 1100, 1000, 2, 8, 0, PNG_ALL_FILTERS, false, 0}}) {
+    SCOPED_TRACE(kind.what);
+    const std::string whole = png_bytes(kind);
+    const size_t first_idat = whole.find("IDAT");
+    ASSERT_NE(first_idat, std::string::npos);
+    const size_t middle = whole.size() / 2;
+    struct damage {
+      const char* what;
+      size_t at;      // a byte changed (npos: none)
+      uint8_t value;
+      size_t keep;    // bytes kept of the file
+    };
+    const damage damages[] = {
+        {"image data changed", first_idat + 4 + 700, 0x5A, std::string::npos},
+        {"image data changed in the middle", middle, 0xA5, std::string::npos},
+        {"a CRC changed", first_idat + 4 + 1500, 0x00, std::string::npos},
+        {"header CRC changed", 8 + 8 + 13 + 1, 0x77, std::string::npos},
+        {"a chunk's type changed to an unknown critical one", first_idat, 'X', std::string::npos},
+        {"cut in the image data", std::string::npos, 0, middle},
+        {"cut before the image data", std::string::npos, 0, first_idat - 2},
+        {"deflate block type broken", first_idat + 6, 0xFF, std::string::npos},
+    };
+    for (const damage& d : damages) {
+      SCOPED_TRACE(d.what);
+      std::string bytes = whole.substr(0, std::min(d.keep, whole.size()));
+      if (d.at != std::string::npos)
+        bytes[d.at] = static_cast<char>(bytes[d.at] == static_cast<char>(d.value) ? ~d.value : d.value);
+      write_file("damaged.png", bytes);
+      int own_result = -1, libpng_result = -1;
+      bool taken = true;
+      load_both(dir + "/damaged.png", own_result, libpng_result, taken);
+      EXPECT_FALSE(taken);
+      EXPECT_EQ(own_result, libpng_result);
+      if (own_result == load_ok && libpng_result == load_ok) {
+        EXPECT_TRUE(same_pictures());
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/picture/workers.h"
 
 namespace tov::loader {
 
@@ -382,14 +384,6 @@ bool read_up_to_image(chunk_reader& chunks, png_header& header) {
 
 // ---- the image data
 
-// The inflater's state and the two rows it fills in turn; held on the heap
-// (the state is large) for one decoding.
-struct inflating {
-  inflate_state state;
-  std::vector<uint8_t> rows[2];  // the filter byte, then the row's bytes
-  std::vector<uint8_t> rgb;
-};
-
 // Inflates the next row (its filter byte and row_bytes) into out, reading
 // on through the IDAT chunks when the inflater has used up its input and
 // made no more output. False when the data ends first or is broken.
@@ -419,39 +413,163 @@ bool inflate_row(chunk_reader& chunks, inflate_state& state, uint8_t* out, size_
   return true;
 }
 
+// Pictures of at least this much image data are decoded on two or three
+// threads at once: one inflates the rows, one unfilters them, one fits
+// them (with two threads, the second does both), each a few rows behind
+// the one before.
+constexpr size_t pipelined_bytes = 1 << 20;
+
+// Rows in the ring between the threads (the one being fitted, the ones
+// unfiltered before it, the one above the row being unfiltered, and the
+// rest for the inflater to run ahead into).
+constexpr int ring_rows = 32;
+
+// Rows handed on at a time: a thread that waits is woken when a batch of
+// rows is done, not for every row, so that the waking costs little.
+constexpr int batch_rows = 8;
+
+// How far one thread has got, for the next one to wait on: rows done, or
+// -1 when it gave up.
+struct progress {
+  std::atomic<int> rows{0};
+
+  // Records count rows done (or -1); wakes the waiting thread at the end of
+  // a batch and at the end of the picture (last).
+  void done(int count, bool last) {
+    rows.store(count, std::memory_order_release);
+    if (count < 0 || last || count % batch_rows == 0) rows.notify_all();
+  }
+  // Waits until more than row rows are done; false when the thread gave up.
+  bool wait_past(int row) {
+    int now = rows.load(std::memory_order_acquire);
+    while (now >= 0 && now <= row) {
+      rows.wait(now, std::memory_order_acquire);
+      now = rows.load(std::memory_order_acquire);
+    }
+    return now >= 0;
+  }
+};
+
+// One decoding's state, on the heap (the inflater's state is large): the
+// rows inflated and not yet fitted in a ring, each unfiltered in place
+// against the row before it, and how far each thread has got.
+struct png_job {
+  chunk_reader* chunks = nullptr;
+  const png_header* header = nullptr;
+  picture_fitter* fitter = nullptr;
+  inflate_state state;
+  size_t stride = 0;            // bytes of a row in the ring: filter byte, pixels
+  std::vector<uint8_t> ring;    // ring_rows + 1 rows: a row of zeros above the first
+  std::vector<uint8_t> rgb;
+  progress inflated, unfiltered, fitted;
+  std::atomic<bool> stop{false};  // a later thread gave up
+
+  uint8_t* slot(int row) { return ring.data() + stride * (1 + static_cast<size_t>(row % ring_rows)); }
+  const uint8_t* above(int row) { return row == 0 ? ring.data() : slot(row - 1); }
+
+  bool inflate(int y) { return inflate_row(*chunks, state, slot(y), stride); }
+  bool unfilter_at(int y) {
+    uint8_t* row = slot(y);
+    return unfilter(header->filter_step, row[0], row + 1, above(y) + 1, header->row_bytes);
+  }
+  void fit(int y) { fitter->row(to_rgb(*header, slot(y) + 1, rgb.data())); }
+
+  // A thread that cannot go on: the ones after it see -1, the ones before
+  // it stop and are let past any wait for room in the ring.
+  void give_up(progress& own) {
+    stop.store(true, std::memory_order_release);
+    own.done(-1, true);
+    fitted.done(header->height + ring_rows, true);
+  }
+};
+
+// The inflating thread: never overwrites a row still to be fitted or
+// needed above the row being unfiltered.
+void inflate_rows(png_job& job) {
+  for (int y = 0; y < job.header->height && !job.stop.load(std::memory_order_acquire); ++y) {
+    for (int fitted = job.fitted.rows.load(std::memory_order_acquire); y - fitted >= ring_rows - 1;
+         fitted = job.fitted.rows.load(std::memory_order_acquire))
+      job.fitted.rows.wait(fitted, std::memory_order_acquire);
+    if (!job.inflate(y)) return job.give_up(job.inflated);
+    job.inflated.done(y + 1, y + 1 == job.header->height);
+  }
+}
+
+// The unfiltering thread; with fit, it fits each row too.
+bool unfilter_rows(png_job& job, bool fit) {
+  for (int y = 0; y < job.header->height; ++y) {
+    if (!job.inflated.wait_past(y) || !job.unfilter_at(y)) {
+      job.give_up(job.unfiltered);
+      return false;
+    }
+    job.unfiltered.done(y + 1, y + 1 == job.header->height);
+    if (fit) {
+      job.fit(y);
+      job.fitted.done(y + 1, y + 1 == job.header->height);
+    }
+  }
+  return true;
+}
+
+// The fitting thread.
+bool fit_rows(png_job& job) {
+  for (int y = 0; y < job.header->height; ++y) {
+    if (!job.unfiltered.wait_past(y)) {
+      job.give_up(job.fitted);
+      return false;
+    }
+    job.fit(y);
+    job.fitted.done(y + 1, y + 1 == job.header->height);
+  }
+  return true;
+}
+
 }  // namespace
 
 int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
   if (!png_rows_allowed) return png_rows_unsuitable;
   std::unique_ptr<chunk_reader> chunks(new (std::nothrow) chunk_reader(file));
-  std::unique_ptr<inflating> job(new (std::nothrow) inflating);
+  std::unique_ptr<png_job> job(new (std::nothrow) png_job);
   if (!chunks || !job) return png_rows_unsuitable;
   png_header header;
   if (!read_up_to_image(*chunks, header)) return png_rows_unsuitable;
-  const size_t bytes = header.row_bytes + 1;
-  job->rows[0].assign(bytes, 0);
-  job->rows[1].assign(bytes, 0);
+  job->chunks = chunks.get();
+  job->header = &header;
+  job->fitter = &fitter;
+  job->stride = header.row_bytes + 1;
+  job->ring.assign(job->stride * (ring_rows + 1), 0);
   job->rgb.assign(static_cast<size_t>(header.width) * 3, 0);
   isal_inflate_init(&job->state);
   job->state.crc_flag = ISAL_ZLIB;
   report.format = "PNG";
   report.source_width = report.decoded_width = header.width;
   report.source_height = report.decoded_height = header.height;
-  report.buffer_bytes = 2 * bytes + job->rgb.size();
+  report.buffer_bytes = job->ring.size() + job->rgb.size();
   fitter.begin(header.width, header.height, header.width, header.height, out);
-  uint8_t* row = job->rows[0].data();
-  uint8_t* prior = job->rows[1].data();
-  for (int y = 0; y < header.height; ++y) {
-    if (!inflate_row(*chunks, job->state, row, bytes) ||
-        !unfilter(header.filter_step, row[0], row + 1, prior + 1, header.row_bytes)) {
-      fitter.finish();
-      return png_rows_unsuitable;
+  bool whole = true;
+  const int threads = header.row_bytes * static_cast<size_t>(header.height) >= pipelined_bytes
+                          ? std::min(start_workers(), 3) : 1;
+  if (threads == 3) {
+    run_on_workers(3, [&](int part) {
+      if (part == 0) whole = fit_rows(*job);
+      else if (part == 1) unfilter_rows(*job, false);
+      else inflate_rows(*job);
+    });
+    whole = whole && job->unfiltered.rows.load() == header.height;
+  } else if (threads == 2) {
+    run_on_workers(2, [&](int part) {
+      if (part == 0) whole = unfilter_rows(*job, true);
+      else inflate_rows(*job);
+    });
+  } else {
+    // One thread: each row inflated, unfiltered and fitted in turn.
+    for (int y = 0; y < header.height && whole; ++y) {
+      whole = job->inflate(y) && job->unfilter_at(y);
+      if (whole) job->fit(y);
     }
-    fitter.row(to_rgb(header, row + 1, job->rgb.data()));
-    std::swap(row, prior);
   }
   fitter.finish();
-  return png_rows_ok;
+  return whole ? png_rows_ok : png_rows_unsuitable;
 }
 
 }  // namespace tov::loader
