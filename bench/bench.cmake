@@ -12,3 +12,7 @@ target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_platform)
 add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
 target_link_libraries(loader_stages_bench PRIVATE tov_loader)
+# tovload_libjpeg is tovload with the band decoder turned off, for
+# bench/time_to_picture.py to compare with the libjpeg-only path.
+add_executable(tovload_libjpeg ${CMAKE_SOURCE_DIR}/loader/main.cc ${CMAKE_SOURCE_DIR}/bench/libjpeg_only.cc)
+target_link_libraries(tovload_libjpeg PRIVATE tov_loader)
