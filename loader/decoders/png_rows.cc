@@ -18,6 +18,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
@@ -424,32 +425,6 @@ constexpr size_t pipelined_bytes = 1 << 20;
 // rest for the inflater to run ahead into).
 constexpr int ring_rows = 32;
 
-// Rows handed on at a time: a thread that waits is woken when a batch of
-// rows is done, not for every row, so that the waking costs little.
-constexpr int batch_rows = 8;
-
-// How far one thread has got, for the next one to wait on: rows done, or
-// -1 when it gave up.
-struct progress {
-  std::atomic<int> rows{0};
-
-  // Records count rows done (or -1); wakes the waiting thread at the end of
-  // a batch and at the end of the picture (last).
-  void done(int count, bool last) {
-    rows.store(count, std::memory_order_release);
-    if (count < 0 || last || count % batch_rows == 0) rows.notify_all();
-  }
-  // Waits until more than row rows are done; false when the thread gave up.
-  bool wait_past(int row) {
-    int now = rows.load(std::memory_order_acquire);
-    while (now >= 0 && now <= row) {
-      rows.wait(now, std::memory_order_acquire);
-      now = rows.load(std::memory_order_acquire);
-    }
-    return now >= 0;
-  }
-};
-
 // One decoding's state, on the heap (the inflater's state is large): the
 // rows inflated and not yet fitted in a ring, each unfiltered in place
 // against the row before it, and how far each thread has got.
@@ -461,7 +436,7 @@ struct png_job {
   size_t stride = 0;            // bytes of a row in the ring: filter byte, pixels
   std::vector<uint8_t> ring;    // ring_rows + 1 rows: a row of zeros above the first
   std::vector<uint8_t> rgb;
-  progress inflated, unfiltered, fitted;
+  row_progress inflated, unfiltered, fitted;
   std::atomic<bool> stop{false};  // a later thread gave up
 
   uint8_t* slot(int row) { return ring.data() + stride * (1 + static_cast<size_t>(row % ring_rows)); }
@@ -476,7 +451,7 @@ struct png_job {
 
   // A thread that cannot go on: the ones after it see -1, the ones before
   // it stop and are let past any wait for room in the ring.
-  void give_up(progress& own) {
+  void give_up(row_progress& own) {
     stop.store(true, std::memory_order_release);
     own.done(-1, true);
     fitted.done(header->height + ring_rows, true);
@@ -487,9 +462,7 @@ struct png_job {
 // needed above the row being unfiltered.
 void inflate_rows(png_job& job) {
   for (int y = 0; y < job.header->height && !job.stop.load(std::memory_order_acquire); ++y) {
-    for (int fitted = job.fitted.rows.load(std::memory_order_acquire); y - fitted >= ring_rows - 1;
-         fitted = job.fitted.rows.load(std::memory_order_acquire))
-      job.fitted.rows.wait(fitted, std::memory_order_acquire);
+    job.fitted.wait_for(y - ring_rows + 2);
     if (!job.inflate(y)) return job.give_up(job.inflated);
     job.inflated.done(y + 1, y + 1 == job.header->height);
   }
@@ -498,7 +471,7 @@ void inflate_rows(png_job& job) {
 // The unfiltering thread; with fit, it fits each row too.
 bool unfilter_rows(png_job& job, bool fit) {
   for (int y = 0; y < job.header->height; ++y) {
-    if (!job.inflated.wait_past(y) || !job.unfilter_at(y)) {
+    if (!job.inflated.wait_for(y + 1) || !job.unfilter_at(y)) {
       job.give_up(job.unfiltered);
       return false;
     }
@@ -514,7 +487,7 @@ bool unfilter_rows(png_job& job, bool fit) {
 // The fitting thread.
 bool fit_rows(png_job& job) {
   for (int y = 0; y < job.header->height; ++y) {
-    if (!job.unfiltered.wait_past(y)) {
+    if (!job.unfiltered.wait_for(y + 1)) {
       job.give_up(job.fitted);
       return false;
     }
@@ -555,7 +528,7 @@ int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, dec
       else if (part == 1) unfilter_rows(*job, false);
       else inflate_rows(*job);
     });
-    whole = whole && job->unfiltered.rows.load() == header.height;
+    whole = whole && job->unfiltered.rows() == header.height;
   } else if (threads == 2) {
     run_on_workers(2, [&](int part) {
       if (part == 0) whole = unfilter_rows(*job, true);
