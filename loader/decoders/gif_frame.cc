@@ -2,7 +2,8 @@
 // extensions read up to the first frame (the transparent colour taken from
 // a graphic control block as giflib reads it), the frame's LZW codes read
 // least significant bit first across its data blocks, and each code's
-// string written out through the table's prefixes. Pixels outside the
+// string written out through the table's chunks; a large frame's rows are
+// turned into colours and fitted on a second thread. Pixels outside the
 // frame, transparent ones and indices past the colour table are black.
 #include "loader/decoders/gif_frame.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "loader/decoders/decode.h"
+#include "loader/picture/row_progress.h"
+#include "loader/picture/workers.h"
 
 namespace tov::loader {
 
@@ -27,6 +30,12 @@ constexpr size_t block_bytes = 64 * 1024;
 
 // The most codes an LZW table holds (12-bit codes).
 constexpr int max_codes = 4096;
+
+// Frames of at least this many pixels are decoded on one thread while
+// another turns the rows into colours and fits them; rows in the ring
+// between the two.
+constexpr long long pipelined_pixels = 1 << 20;
+constexpr int ring_rows = 32;
 
 // The file through a buffer; a failed read leaves ok false.
 class byte_reader {
@@ -124,13 +133,16 @@ class code_reader {
   bool ended_ = false;
 };
 
-// The LZW table: each code's string is its prefix's string and one more
-// index; literals are their own string.
+// The LZW table. Each code's string is kept as chunks of 8 indices from
+// its start: the last chunk (1 to 8 indices) in the entry, the chunks
+// before it as the string of another code (every one of whose chunks is
+// whole), so that a string of up to 8 indices is written in one go and a
+// longer one 8 at a time.
 struct lzw_table {
-  std::array<uint16_t, max_codes> prefix;
-  std::array<uint8_t, max_codes> suffix;
-  std::array<uint8_t, max_codes> first;   // the string's first index
-  std::array<uint16_t, max_codes> length;
+  std::array<std::array<uint8_t, 8>, max_codes> chunk;  // the last chunk
+  std::array<uint16_t, max_codes> before;  // the code of the chunks before it
+  std::array<uint16_t, max_codes> length;  // of the whole string
+  std::array<uint8_t, max_codes> first;    // the string's first index
 };
 
 // Where the frame stands on the screen and how its rows come.
@@ -150,9 +162,36 @@ class frame_job {
     for (int i = 0; i < 256; ++i)
       if (i < map.count && i != transparent) std::memcpy(&colours_[i * 3], &map.colours[i * 3], 3);
     rgb_.assign(static_cast<size_t>(screen_width) * 3, 0);
-    // Less than a row pending, and a code's string (with one more index).
-    pending_.assign(static_cast<size_t>(frame.width) + max_codes + 1, 0);
+    // Less than a row pending, and a code's string (with one more index),
+    // and the bytes past it that writing 8 at a time may touch.
+    pending_.assign(static_cast<size_t>(frame.width) + max_codes + 1 + 8, 0);
     if (frame.interlaced) whole_.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+  }
+
+  // Hands the frame's rows to a fitting thread (fit_rows) through a ring
+  // instead of fitting them as they come.
+  void hand_rows_on() {
+    handed_on_ = true;
+    ring_.assign(static_cast<size_t>(frame_.width) * ring_rows, 0);
+  }
+
+  // The decoding thread's whole work: decode, and tell the fitting
+  // thread when it gave up.
+  void decode_for_fitting(code_reader& codes, int min_bits) {
+    if (!decode(codes, min_bits)) decoded_.done(-1, true);
+  }
+
+  // The fitting thread: the screen rows above the frame, the frame's rows
+  // as they are decoded, the rows below. False when the decoding gave up.
+  bool fit_rows() {
+    start();
+    for (int y = 0; y < frame_.height; ++y) {
+      if (!decoded_.wait_for(y + 1)) return false;
+      screen_row(slot(y));
+      fitted_.done(y + 1, y + 1 == frame_.height);
+    }
+    finish();
+    return true;
   }
 
   // Decodes the frame's codes (min_bits from the file); false when the
@@ -160,9 +199,10 @@ class frame_job {
   bool decode(code_reader& codes, int min_bits) {
     const int clear = 1 << min_bits, end = clear + 1;
     for (int i = 0; i < clear; ++i) {
-      table_.suffix[i] = table_.first[i] = static_cast<uint8_t>(i);
+      table_.chunk[i] = {static_cast<uint8_t>(i)};
+      table_.first[i] = static_cast<uint8_t>(i);
       table_.length[i] = 1;
-      table_.prefix[i] = 0;
+      table_.before[i] = 0;
     }
     int bits = min_bits + 1, next = end + 1, previous = -1;
     while (rows_ < frame_.height) {
@@ -192,10 +232,20 @@ class frame_job {
           return false;
         }
         if (next < max_codes) {
-          table_.prefix[next] = static_cast<uint16_t>(previous);
-          table_.suffix[next] = static_cast<uint8_t>(first);
+          // The previous string and one index more: into its last chunk
+          // while that has room, else a chunk of its own.
+          const int had = table_.length[previous];
+          const int in_chunk = (had - 1) % 8 + 1;
+          if (in_chunk < 8) {
+            table_.chunk[next] = table_.chunk[previous];
+            table_.chunk[next][in_chunk] = static_cast<uint8_t>(first);
+            table_.before[next] = table_.before[previous];
+          } else {
+            table_.chunk[next] = {static_cast<uint8_t>(first)};
+            table_.before[next] = static_cast<uint16_t>(previous);
+          }
           table_.first[next] = table_.first[previous];
-          table_.length[next] = static_cast<uint16_t>(table_.length[previous] + 1);
+          table_.length[next] = static_cast<uint16_t>(had + 1);
           ++next;
           if (next == 1 << bits && bits < 12) ++bits;
         }
@@ -228,8 +278,16 @@ class frame_job {
   // Writes code's string after the pending indices.
   void put(int code) {
     const int n = table_.length[code];
-    uint8_t* p = pending_.data() + pending_count_ + n;
-    for (int c = code, i = 0; i < n; ++i, c = table_.prefix[c]) *--p = table_.suffix[c];
+    uint8_t* start = pending_.data() + pending_count_;
+    // The last chunk, then each whole chunk before it, from the end back;
+    // every chunk is written as 8 bytes, those past its indices written
+    // over by what comes after.
+    int at = (n - 1) / 8 * 8;
+    std::memcpy(start + at, table_.chunk[code].data(), 8);
+    for (int c = table_.before[code]; at > 0; c = table_.before[c]) {
+      at -= 8;
+      std::memcpy(start + at, table_.chunk[c].data(), 8);
+    }
     pending_count_ += static_cast<size_t>(n);
   }
   void put_index(uint8_t index) { pending_[pending_count_++] = index; }
@@ -246,9 +304,17 @@ class frame_job {
     pending_count_ -= at;
   }
 
+  // The ring's place of frame row y.
+  uint8_t* slot(int y) { return ring_.data() + static_cast<size_t>(y % ring_rows) * frame_.width; }
+
   // The next row of the frame in the order the file stores them.
   void frame_row(const uint8_t* indices) {
-    if (!frame_.interlaced) {
+    if (handed_on_) {
+      // Into the ring once the fitting thread is done with the row there.
+      fitted_.wait_for(rows_ - ring_rows + 1);
+      std::memcpy(slot(rows_), indices, static_cast<size_t>(frame_.width));
+      decoded_.done(rows_ + 1, rows_ + 1 == frame_.height);
+    } else if (!frame_.interlaced) {
       screen_row(indices);
     } else {
       // Passes: every 8th row from 0, every 8th from 4, every 4th from 2,
@@ -291,6 +357,9 @@ class frame_job {
   bool dirty_ = false;            // rgb_ holds a frame row (else it is black)
   int rows_ = 0;                  // frame rows decoded
   int pass_ = 0, pass_row_ = 0;   // where the next interlaced row goes
+  bool handed_on_ = false;        // rows go to a fitting thread
+  std::vector<uint8_t> ring_;     // frame rows decoded, for it to fit
+  row_progress decoded_, fitted_;
 };
 
 }  // namespace
@@ -349,15 +418,22 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
   report.buffer_bytes = static_cast<size_t>(frame.width) + max_codes + 1 + static_cast<size_t>(width) * 3 +
                         (frame.interlaced ? static_cast<size_t>(frame.width) * frame.height : 0);
   fitter.begin(width, height, width, height, out);
-  job->start();
   code_reader codes(*in);
-  if (!job->decode(codes, min_bits)) {
-    fitter.finish();
-    return gif_frame_unsuitable;
+  bool whole = false;
+  if (!frame.interlaced && static_cast<long long>(frame.width) * frame.height >= pipelined_pixels &&
+      start_workers() >= 2) {
+    job->hand_rows_on();
+    run_on_workers(2, [&](int part) {
+      if (part == 0) whole = job->fit_rows();
+      else job->decode_for_fitting(codes, min_bits);
+    });
+  } else {
+    job->start();
+    whole = job->decode(codes, min_bits);
+    if (whole) job->finish();
   }
-  job->finish();
   fitter.finish();
-  return gif_frame_ok;
+  return whole ? gif_frame_ok : gif_frame_unsuitable;
 }
 
 }  // namespace tov::loader
