@@ -301,40 +301,52 @@ TEST_F(GifFrameTest, FullTableAndNewestEntryShowGiflibsPicture) {
 }
 
 // A file with broken codes or blocks, or cut short, is left to giflib: the
-// loader shows what giflib shows of it, or says what giflib says.
+// loader shows what giflib shows of it, or says what giflib says; codes
+// changed into other codes that still make a frame show that frame, as
+// giflib shows it.
 TEST_F(GifFrameTest, DamagedFilesAreGiflibs) {
-  const gif_kind base{"base", 320, 200, 8, 0, 0, 320, 200, 0, false, 8, -1, false, true, 255, mixed(8)};
-  const std::string whole = gif_bytes(base);
-  // The header, the colour table, the comment, the control block, the
-  // frame's descriptor: then the code size.
-  const size_t data = 13 + 768 + 9 + 8 + 10;
-  struct damage {
-    const char* what;
-    size_t at;      // a byte changed (npos: none)
-    char value;
-    size_t keep;    // bytes kept
-  };
-  const damage damages[] = {
-      {"code size 12", data, 12, std::string::npos},
-      {"code size 0", data, 0, std::string::npos},
-      {"a code past the table", data + 2, '\xFF', std::string::npos},
-      {"cut in the codes", std::string::npos, 0, whole.size() / 2},
-      {"cut before the codes", std::string::npos, 0, data - 3},
-      {"no frame", 13 + 768 + 9, 0x3B, std::string::npos},
-      {"a record of no kind", 13 + 768 + 9, 0x55, std::string::npos},
-  };
-  for (const damage& d : damages) {
-    SCOPED_TRACE(d.what);
-    std::string bytes = whole.substr(0, std::min(d.keep, whole.size()));
-    if (d.at != std::string::npos) bytes[d.at] = d.value;
-    write_file("damaged.gif", bytes);
-    int own_result = -1, giflib_result = -1;
-    bool taken = true;
-    load_both("damaged.gif", own_result, giflib_result, taken);
-    EXPECT_FALSE(taken);
-    EXPECT_EQ(own_result, giflib_result);
-    if (own_result == load_ok && giflib_result == load_ok) {
-      EXPECT_TRUE(same_pictures());
+  // A small frame, decoded on one thread, and a large one, decoded on two
+  // where there are processors for them.
+  for (const gif_kind& kind :
+       {gif_kind{"small", 320, 200, 8, 0, 0, 320, 200, 0, false, 8, -1, false, true, 255, mixed(8)},
+        gif_kind{"large", 1400, 1000, 8, 0, 0, 1400, 1000, 0, false, 8, -1, false, true, 255, mixed(8)}}) {
+    SCOPED_TRACE(kind.what);
+    const std::string whole = gif_bytes(kind);
+    // The header, the colour table, the comment, the control block, the
+    // frame's descriptor: then the code size.
+    const size_t data = 13 + 768 + 9 + 8 + 10;
+    struct damage {
+      const char* what;
+      size_t at;      // a byte changed (npos: none)
+      char value;
+      size_t keep;    // bytes kept
+      bool refused;   // the frame decoder must leave it to giflib
+    };
+    const damage damages[] = {
+        {"code size 12", data, 12, std::string::npos, true},
+        {"code size 0", data, 0, std::string::npos, true},
+        {"a code past the table", data + 2, '\xFF', std::string::npos, true},
+        {"a byte of the codes changed", whole.size() / 3, '\x5A', std::string::npos, false},
+        {"cut in the codes", std::string::npos, 0, whole.size() / 2, true},
+        {"cut before the codes", std::string::npos, 0, data - 3, true},
+        {"no frame", 13 + 768 + 9, 0x3B, std::string::npos, true},
+        {"a record of no kind", 13 + 768 + 9, 0x55, std::string::npos, true},
+    };
+    for (const damage& d : damages) {
+      SCOPED_TRACE(d.what);
+      std::string bytes = whole.substr(0, std::min(d.keep, whole.size()));
+      if (d.at != std::string::npos) bytes[d.at] = d.value;
+      write_file("damaged.gif", bytes);
+      int own_result = -1, giflib_result = -1;
+      bool taken = true;
+      load_both("damaged.gif", own_result, giflib_result, taken);
+      if (d.refused) {
+        EXPECT_FALSE(taken);
+      }
+      EXPECT_EQ(own_result, giflib_result);
+      if (own_result == load_ok && giflib_result == load_ok) {
+        EXPECT_TRUE(same_pictures());
+      }
     }
   }
 }
