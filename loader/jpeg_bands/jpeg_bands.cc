@@ -274,11 +274,7 @@ void add_mcu(int64_t mcu_x, int64_t mcu_y, const uint8_t* luma, const uint8_t* c
         int ci = j * across + i;
         int cb = chroma[ci], cr = chroma[16 + ci];
         if (shape.ycc) {
-          cb -= 128;
-          cr -= 128;
-          r = std::clamp(yv + ((91881 * cr + 32768) >> 16), 0, 255);
-          g = std::clamp(yv + ((-22554 * cb - 46802 * cr + 32768) >> 16), 0, 255);
-          bl = std::clamp(yv + ((116130 * cb + 32768) >> 16), 0, 255);
+          ycc_to_rgb(yv, cb, cr, r, g, bl);
         } else {
           r = yv;
           g = cb;
