@@ -14,6 +14,7 @@
 #include "loader/decoders/decode.h"
 #include "loader/picture/exif_orientation.h"
 #include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/jpeg_bands/jpeg_scans.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
@@ -151,26 +152,29 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
   return load_ok;
 }
 
-// The largest file read whole for the band decoder.
+// The largest file read whole for the band or the scan decoder.
 constexpr long max_band_file = 64L << 20;
 
-// Reads the whole file and decodes it in bands when it suits them: when
-// there are processors and coded data for enough bands to beat libjpeg.
-// Returns whether it did; if not, the file is back at its start for
-// libjpeg.
-bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
-  if (!jpeg_bands_allowed) return false;
+// Reads the whole file and decodes it in bands when it suits them (when
+// there are processors and coded data for enough bands to beat libjpeg),
+// or scan by scan when it is a large progressive file. Returns whether it
+// did; if not, the file is back at its start for libjpeg.
+bool decode_whole_file(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
+  if (!jpeg_bands_allowed && !jpeg_scans_allowed) return false;
   if (fseek(file, 0, SEEK_END) != 0) return false;
   long size = ftell(file);
   rewind(file);
-  if (size < static_cast<long>(band_min_bytes) * bands_that_win || size > max_band_file) return false;
-  if (start_workers() < bands_that_win) return false;  // they get ready while the file is read
+  if (size <= 0 || size > max_band_file) return false;
+  const bool bands = size >= static_cast<long>(band_min_bytes) * bands_that_win && start_workers() >= bands_that_win;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size) + band_padding]);
   if (!data) return false;
   bool whole = fread(data.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
   rewind(file);
   if (!whole) return false;
-  if (decode_jpeg_in_bands(data.get(), static_cast<size_t>(size), fitter, out, report, bands_that_win) == bands_ok)
+  if (decode_jpeg_scans(data.get(), static_cast<size_t>(size), fitter, out, report) == scans_ok) return true;
+  report = decode_report{};
+  if (bands &&
+      decode_jpeg_in_bands(data.get(), static_cast<size_t>(size), fitter, out, report, bands_that_win) == bands_ok)
     return true;
   report = decode_report{};
   return false;
@@ -180,7 +184,7 @@ bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, de
 
 int decode_jpeg(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                 char (&reason)[reason_bytes]) {
-  if (decode_in_bands(file, fitter, out, report)) return load_ok;
+  if (decode_whole_file(file, fitter, out, report)) return load_ok;
   jpeg_decompress_struct info;
   jpeg_failure failure;
   memset(&info, 0, sizeof info);
