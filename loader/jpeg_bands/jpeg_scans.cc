@@ -17,6 +17,7 @@
 #include "loader/jpeg_bands/block_means.h"
 #include "loader/jpeg_bands/jpeg_huffman.h"
 #include "loader/jpeg_bands/jpeg_layout.h"
+#include "loader/picture/workers.h"
 
 namespace tov::loader {
 
@@ -36,11 +37,14 @@ struct component_blocks {
   int coded_across = 0, coded_down = 0;  // the blocks a scan of this component alone codes
   int cells = 1;                      // means a block
   size_t count = 0;                   // blocks
+  // The DC values, apart from the AC coefficients' share in the means, so
+  // that the scans of DC values and those of one component's AC
+  // coefficients can be decoded at once.
+  std::unique_ptr<int32_t[]> dc;
   std::unique_ptr<float[]> means;
   std::unique_ptr<uint64_t[]> nonzero, negative;
   // Each coefficient's share (zigzag index) in each cell's mean.
   std::array<std::array<float, max_cells>, 64> weight{};
-  int dc = 0, ac = 0;                 // the tables of the current scan
 
   // Adds amount of coefficient k of block b into its means.
   void add(size_t b, int k, float amount) {
@@ -57,11 +61,25 @@ struct component_blocks {
   }
 };
 
-// One scan's header.
+// One scan: its header, the tables it is coded with (as they stood when
+// it came), the restart interval then, and where its coded data lies.
 struct scan_header {
   int count = 0;                  // components in it
   std::array<int, 4> comp{};      // their indices in the frame
+  std::array<const huffman*, 4> dc{}, ac{};  // each one's tables
   int ss = 0, se = 0, ah = 0, al = 0;
+  unsigned restart_interval = 0;
+  size_t at = 0, end = 0;         // its coded data in the file, to the marker after it
+};
+
+// The work of one thread: the scans of the DC values, or those of one
+// component's AC coefficients, in the file's order, and what it needs to
+// read their coded data.
+struct scan_chain {
+  std::vector<const scan_header*> scans;
+  std::vector<uint8_t> data;            // a scan's coded data, unstuffed
+  std::vector<uint64_t> interval_starts;
+  bool whole = true;
 };
 
 // The coded data of a scan, read a bit at a time or a code at a time.
@@ -116,29 +134,30 @@ class scan_decoder {
             k.weight[z][qy * w.across + qx] = w.cell_across[n][qx] * w.cell_down[n / 8][qy];
       }
       k.count = static_cast<size_t>(k.across) * static_cast<size_t>(k.down);
-      k.means.reset(new (std::nothrow) float[k.count * static_cast<size_t>(k.cells)]());
-      if (!k.means) return false;
+      k.dc.reset(new (std::nothrow) int32_t[k.count]());
+      if (!k.dc) return false;
       if (!dc_only_) {
+        k.means.reset(new (std::nothrow) float[k.count * static_cast<size_t>(k.cells)]());
         k.nonzero.reset(new (std::nothrow) uint64_t[k.count]());
         k.negative.reset(new (std::nothrow) uint64_t[k.count]());
-        if (!k.nonzero || !k.negative) return false;
+        if (!k.means || !k.nonzero || !k.negative) return false;
       }
     }
     return true;
   }
 
-  // Walks the markers from the file's start and decodes every scan.
-  // False for a file this decoder does not take or cannot read whole.
-  bool decode_all() {
+  // Walks the markers from the file's start into the list of scans. False
+  // for a file this decoder does not take or cannot read whole.
+  bool find_scans() {
     size_t at = 2;  // past the start of image
-    bool scanned = false;
     for (;;) {
-      if (at + 4 > size_) return scanned;  // cut short after a scan: what came stands, as libjpeg has it
+      // Cut short after a scan: what came stands, as libjpeg has it.
+      if (at + 4 > size_) return !scans_.empty();
       if (data_[at] != 0xFF) return false;
       while (at < size_ && data_[at] == 0xFF) ++at;
-      if (at >= size_) return scanned;
+      if (at >= size_) return !scans_.empty();
       const int marker = data_[at++];
-      if (marker == 0xD9) return scanned;  // end of image
+      if (marker == 0xD9) return !scans_.empty();  // end of image
       if (at + 2 > size_) return false;
       const size_t length = static_cast<size_t>(data_[at] << 8 | data_[at + 1]);
       if (length < 2 || at + length > size_) return false;
@@ -151,18 +170,37 @@ class scan_decoder {
         if (bytes < 2) return false;
         restart_interval_ = static_cast<unsigned>(segment[0] << 8 | segment[1]);
       } else if (marker == 0xDA) {
-        scan_header scan;
+        scans_.emplace_back();
+        scan_header& scan = scans_.back();
         if (!read_scan_header(segment, bytes, scan)) return false;
-        size_t end = 0;
-        if (!decode_scan(scan, at, end)) return false;
-        at += end;
-        scanned = true;
+        scan.restart_interval = restart_interval_;
+        scan.at = at;
+        scan.end = data_end(at);
+        at = scan.end;
       } else if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0xC8 || marker == 0xCC) {
         return false;  // no segment of a known kind
       }
       // Others (the frame, quantisation tables, application data,
       // comments) are read already or not needed.
     }
+  }
+
+  // Decodes the scans: those of the DC values on one thread, each
+  // component's AC coefficients on another (at 1/8 they are passed over).
+  bool decode_scans() {
+    const int chains = dc_only_ ? 1 : 1 + shape_.components;
+    for (const scan_header& scan : scans_)
+      if (scan.ss == 0) chains_[0].scans.push_back(&scan);
+      else if (!dc_only_) chains_[1 + scan.comp[0]].scans.push_back(&scan);
+    start_workers();
+    run_on_workers(chains, [this](int part) {
+      scan_chain& chain = chains_[part];
+      for (const scan_header* scan : chain.scans)
+        if (chain.whole) chain.whole = decode_scan(*scan, chain);
+    });
+    for (int i = 0; i < chains; ++i)
+      if (!chains_[i].whole) return false;
+    return true;
   }
 
   // The picture's rows from the blocks' means, into the fitter.
@@ -182,10 +220,14 @@ class scan_decoder {
         for (int by = 0; by < k.v; ++by)
           for (int bx = 0; bx < k.across; ++bx) {
             const size_t b = static_cast<size_t>(my * k.v + by) * static_cast<size_t>(k.across) + static_cast<size_t>(bx);
-            const float* m = k.means.get() + b * static_cast<size_t>(k.cells);
+            const float* m = dc_only_ ? nullptr : k.means.get() + b * static_cast<size_t>(k.cells);
+            const float dc = static_cast<float>(k.dc[b]);
             uint8_t* out = plane[c] + static_cast<size_t>(by * w.down) * stride + static_cast<size_t>(bx * w.across);
             for (int qy = 0; qy < w.down; ++qy)
-              for (int qx = 0; qx < w.across; ++qx) out[qy * stride + qx] = sample_of(m[qy * w.across + qx]);
+              for (int qx = 0; qx < w.across; ++qx) {
+                const int q = qy * w.across + qx;
+                out[qy * stride + qx] = sample_of((m ? m[q] : 0.0f) + dc * k.weight[0][q]);
+              }
           }
       }
       for (int j = 0; j < down && my * down + j < shape_.out_height; ++j) {
@@ -217,9 +259,10 @@ class scan_decoder {
     size_t total = 0;
     for (int c = 0; c < shape_.components; ++c) {
       const component_blocks& k = blocks_[c];
-      total += k.count * (static_cast<size_t>(k.cells) * sizeof(float) + (dc_only_ ? 0 : 2 * sizeof(uint64_t)));
+      total += k.count * (sizeof(int32_t) + (dc_only_ ? 0 : k.cells * sizeof(float) + 2 * sizeof(uint64_t)));
     }
-    return total + scan_data_.capacity();
+    for (const scan_chain& chain : chains_) total += chain.data.capacity();
+    return total;
   }
 
  private:
@@ -237,9 +280,11 @@ class scan_decoder {
       }
       if (total > 256 || bytes < 17 + static_cast<size_t>(total)) return false;
       std::memcpy(table.huffval, p + 17, static_cast<size_t>(total));
-      huffman& h = kind == 0 ? dc_tables_[slot] : ac_tables_[slot];
-      if (!build_huffman(&table, h)) return false;
-      (kind == 0 ? dc_defined_ : ac_defined_)[slot] = true;
+      // A table of its own: scans before this one keep the one they had.
+      std::unique_ptr<huffman> h(new (std::nothrow) huffman);
+      if (!h || !build_huffman(&table, *h)) return false;
+      (kind == 0 ? dc_tables_ : ac_tables_)[slot] = h.get();
+      tables_.push_back(std::move(h));
       p += 17 + total;
       bytes -= 17 + static_cast<size_t>(total);
     }
@@ -259,9 +304,10 @@ class scan_decoder {
       while (c < shape_.components && shape_.component_ids[c] != id) ++c;
       if (c == shape_.components) return false;
       scan.comp[i] = c;
-      blocks_[c].dc = p[2 + 2 * i] >> 4;
-      blocks_[c].ac = p[2 + 2 * i] & 15;
-      if (blocks_[c].dc > 3 || blocks_[c].ac > 3) return false;
+      const int dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 15;
+      if (dc > 3 || ac > 3) return false;
+      scan.dc[i] = dc_tables_[dc];
+      scan.ac[i] = ac_tables_[ac];
     }
     const uint8_t* q = p + 1 + 2 * scan.count;
     scan.ss = q[0];
@@ -273,58 +319,56 @@ class scan_decoder {
     if (scan.ss > 0 && scan.count != 1) return false;    // AC scans have one component
     if (scan.ah != 0 && scan.ah != scan.al + 1) return false;
     for (int i = 0; i < scan.count; ++i) {
-      const component_blocks& k = blocks_[scan.comp[i]];
-      if (scan.ss == 0 && scan.ah == 0 && !dc_defined_[k.dc]) return false;
-      if (scan.ss > 0 && !ac_defined_[k.ac]) return false;
+      if (scan.ss == 0 && scan.ah == 0 && !scan.dc[i]) return false;
+      if (scan.ss > 0 && !scan.ac[i]) return false;
     }
     return true;
   }
 
-  // Decodes (or at 1/8, for AC coefficients, passes over) the scan whose
-  // coded data starts at offset at; end gets the data's length in the file.
-  bool decode_scan(const scan_header& scan, size_t at, size_t& end) {
-    if (dc_only_ && scan.ss > 0) {
-      // Past the data to the marker that ends it.
-      size_t i = at;
-      for (;;) {
-        const uint8_t* mark = static_cast<const uint8_t*>(std::memchr(data_ + i, 0xFF, size_ - i));
-        if (!mark) {
-          end = size_ - at;
-          return true;
-        }
-        i = static_cast<size_t>(mark - data_) + 1;
-        while (i < size_ && data_[i] == 0xFF) ++i;
-        if (i < size_ && data_[i] != 0x00 && (data_[i] < 0xD0 || data_[i] > 0xD7)) {
-          end = static_cast<size_t>(mark - data_) - at;
-          return true;
-        }
-      }
+  // Where the coded data from at ends: at the first marker that is not a
+  // restart marker (or the file's end).
+  size_t data_end(size_t at) const {
+    for (size_t i = at;;) {
+      const uint8_t* mark = static_cast<const uint8_t*>(std::memchr(data_ + i, 0xFF, size_ - i));
+      if (!mark) return size_;
+      i = static_cast<size_t>(mark - data_) + 1;
+      while (i < size_ && data_[i] == 0xFF) ++i;
+      if (i >= size_) return size_;
+      if (data_[i] != 0x00 && (data_[i] < 0xD0 || data_[i] > 0xD7)) return static_cast<size_t>(mark - data_);
     }
-    scan_data_.resize(size_ - at + coded_padding);
-    const long length = unstuff_scan(data_ + at, size_ - at, scan_data_.data(), interval_starts_, end);
+  }
+
+  // Decodes one scan with the chain's buffers; false for data that is
+  // broken or cut short.
+  bool decode_scan(const scan_header& scan, scan_chain& chain) {
+    const size_t bytes = scan.end - scan.at;
+    chain.data.resize(bytes + coded_padding);
+    size_t end = 0;
+    const long length = unstuff_scan(data_ + scan.at, bytes, chain.data.data(), chain.interval_starts, end);
     if (length < 0) return false;
-    std::memset(scan_data_.data() + length, 0, coded_padding);
+    std::memset(chain.data.data() + length, 0, coded_padding);
+    const std::vector<uint64_t>& interval_starts = chain.interval_starts;
+    const unsigned restart_interval = scan.restart_interval;
     const uint64_t limit = static_cast<uint64_t>(length) * 8;
-    bit_reader in{scan_data_.data(), 0};
+    bit_reader in{chain.data.data(), 0};
     // The MCUs (blocks, for one component) between restart markers.
     const bool single = scan.count == 1;
     const component_blocks& only = blocks_[scan.comp[0]];
     const int64_t units = single ? static_cast<int64_t>(only.coded_across) * only.coded_down
                                  : static_cast<int64_t>(shape_.mcus_across) * shape_.mcus_down;
-    const int64_t interval = restart_interval_ ? restart_interval_ : units;
-    if (static_cast<int64_t>(interval_starts_.size()) < (units + interval - 1) / interval) return false;
+    const int64_t interval = restart_interval ? restart_interval : units;
+    if (static_cast<int64_t>(interval_starts.size()) < (units + interval - 1) / interval) return false;
     std::array<int, 4> predicted{};
     int eob_run = 0;
     for (int64_t unit = 0; unit < units; ++unit) {
-      if (restart_interval_ && unit % interval == 0 && unit > 0) {
-        in.pos = interval_starts_[static_cast<size_t>(unit / interval)];
+      if (restart_interval && unit % interval == 0 && unit > 0) {
+        in.pos = interval_starts[static_cast<size_t>(unit / interval)];
         predicted = {};
         eob_run = 0;
       }
       if (single) {
-        const int c = scan.comp[0];
         const int bx = static_cast<int>(unit % only.coded_across), by = static_cast<int>(unit / only.coded_across);
-        if (!decode_unit(scan, c, static_cast<size_t>(by) * static_cast<size_t>(only.across) + static_cast<size_t>(bx),
+        if (!decode_unit(scan, 0, static_cast<size_t>(by) * static_cast<size_t>(only.across) + static_cast<size_t>(bx),
                          in, predicted[0], eob_run))
           return false;
       } else {
@@ -336,7 +380,7 @@ class scan_decoder {
             for (int x = 0; x < k.h; ++x) {
               const size_t b = static_cast<size_t>(my * k.v + y) * static_cast<size_t>(k.across) +
                                static_cast<size_t>(mx * k.h + x);
-              if (!decode_unit(scan, c, b, in, predicted[i], eob_run)) return false;
+              if (!decode_unit(scan, i, b, in, predicted[i], eob_run)) return false;
             }
         }
       }
@@ -346,18 +390,18 @@ class scan_decoder {
   }
 
   // One block of a scan, as the scan's kind says.
-  bool decode_unit(const scan_header& scan, int c, size_t b, bit_reader& in, int& predicted, int& eob_run) {
-    component_blocks& k = blocks_[c];
+  bool decode_unit(const scan_header& scan, int i, size_t b, bit_reader& in, int& predicted, int& eob_run) {
+    component_blocks& k = blocks_[scan.comp[i]];
     if (scan.ss == 0) {
       if (scan.ah == 0) {
         // The DC value's first bits: its difference from the one before.
-        const int s = in.symbol(dc_tables_[k.dc]);
+        const int s = in.symbol(*scan.dc[i]);
         if (s < 0 || s > 15) return false;
         const int diff = s ? extend(in.bits(s), s) : 0;
         predicted += diff;
-        k.add(b, 0, static_cast<float>(predicted * (1 << scan.al)));
+        k.dc[b] = predicted * (1 << scan.al);
       } else if (in.bit()) {
-        k.add(b, 0, static_cast<float>(1 << scan.al));
+        k.dc[b] += 1 << scan.al;
       }
       return true;
     }
@@ -371,7 +415,7 @@ class scan_decoder {
       --eob_run;
       return true;
     }
-    const huffman& h = ac_tables_[k.ac];
+    const huffman& h = *scan.ac[0];
     for (int z = scan.ss; z <= scan.se; ++z) {
       const int rs = in.symbol(h);
       if (rs < 0) return false;
@@ -414,7 +458,7 @@ class scan_decoder {
     };
     int z = scan.ss;
     if (eob_run == 0) {
-      const huffman& h = ac_tables_[k.ac];
+      const huffman& h = *scan.ac[0];
       for (; z <= scan.se; ++z) {
         const int rs = in.symbol(h);
         if (rs < 0) return false;
@@ -463,11 +507,13 @@ class scan_decoder {
   const layout& shape_;
   bool dc_only_ = false;
   std::array<component_blocks, 3> blocks_;
-  std::array<huffman, 4> dc_tables_, ac_tables_;
-  std::array<bool, 4> dc_defined_{}, ac_defined_{};
+  // The tables as defined so far (none yet where null), every table ever
+  // defined, and the restart interval so far.
+  std::array<const huffman*, 4> dc_tables_{}, ac_tables_{};
+  std::vector<std::unique_ptr<huffman>> tables_;
   unsigned restart_interval_ = 0;
-  std::vector<uint8_t> scan_data_;
-  std::vector<uint64_t> interval_starts_;
+  std::vector<scan_header> scans_;
+  std::array<scan_chain, 4> chains_;
 };
 
 }  // namespace
@@ -480,7 +526,7 @@ int decode_jpeg_scans(const uint8_t* data, size_t size, picture_fitter& fitter, 
   if (read_jpeg_layout(data, size, *shape, report, jpeg_coding::progressive) == 0) return scans_unsuitable;
   std::unique_ptr<scan_decoder> decoder(new (std::nothrow) scan_decoder(data, size, *shape));
   if (!decoder) return scans_unsuitable;
-  if (!decoder->prepare() || !decoder->decode_all()) return scans_unsuitable;
+  if (!decoder->prepare() || !decoder->find_scans() || !decoder->decode_scans()) return scans_unsuitable;
   fitter.begin(report.source_width, report.source_height, shape->out_width, shape->out_height, out);
   decoder->fit(fitter);
   fitter.finish();

@@ -3,8 +3,10 @@
 // of its cells (as the band decoder takes them), every coefficient added
 // into them as its value, or one more bit of it, comes; and which of its
 // coefficients are not zero, and their signs, for the scans that refine
-// them. At 1/8 only the DC values count, and the scans of the other
-// coefficients are passed over. What this decoder does not take
+// them. The scans of the DC values and those of each component's AC
+// coefficients are decoded at once on the loader's workers. At 1/8 only
+// the DC values count, and the scans of the other coefficients are passed
+// over. What this decoder does not take
 // (arithmetic coding, unusual sampling, a turned or broken file) is left to
 // libjpeg.
 #pragma once
