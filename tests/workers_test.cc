@@ -31,9 +31,9 @@ std::vector<int> allowed_processors() {
   return allowed;
 }
 
-// In a child restricted to cpus (all of the mask when empty): starts the
-// workers, runs a job of as many parts as they are, and exits with their
-// count, or 100 when a part ran other than once.
+// In a child restricted to cpus (all of the mask when empty): starts two
+// workers, then all there may be, runs jobs of more parts than threads,
+// and exits with the count, or 100 when a part ran other than once a job.
 int workers_under(const std::vector<int>& cpus) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -43,12 +43,19 @@ int workers_under(const std::vector<int>& cpus) {
       for (int cpu : cpus) CPU_SET(cpu, &set);
       if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(101);
     }
+    // Two first, then all there may be; a job of more parts than threads
+    // before and after.
+    const int two = start_workers(2);
+    if (two > 2) _exit(103);
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(2 * max_workers));
+    auto job = [&](int parts) {
+      run_on_workers(parts, [&](int part) { runs[static_cast<size_t>(part)].fetch_add(1); });
+    };
+    job(2 * max_workers);
     const int count = start_workers();
-    std::vector<std::atomic<int>> runs(static_cast<size_t>(max_workers));
-    for (int job = 0; job < 3; ++job)
-      run_on_workers(count, [&](int part) { runs[static_cast<size_t>(part)].fetch_add(1); });
-    for (int part = 0; part < max_workers; ++part)
-      if (runs[static_cast<size_t>(part)].load() != (part < count ? 3 : 0)) _exit(100);
+    for (int round = 0; round < 3; ++round) job(2 * max_workers);
+    for (int part = 0; part < 2 * max_workers; ++part)
+      if (runs[static_cast<size_t>(part)].load() != 4) _exit(100);
     _exit(start_workers() == count ? count : 102);
   }
   int status = 0;

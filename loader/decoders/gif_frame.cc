@@ -421,7 +421,7 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
   code_reader codes(*in);
   bool whole = false;
   if (!frame.interlaced && static_cast<long long>(frame.width) * frame.height >= pipelined_pixels &&
-      start_workers() >= 2) {
+      start_workers(2) >= 2) {
     job->hand_rows_on();
     run_on_workers(2, [&](int part) {
       if (part == 0) whole = job->fit_rows();

@@ -521,7 +521,7 @@ int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, dec
   fitter.begin(header.width, header.height, header.width, header.height, out);
   bool whole = true;
   const int threads = header.row_bytes * static_cast<size_t>(header.height) >= pipelined_bytes
-                          ? std::min(start_workers(), 3) : 1;
+                          ? start_workers(3) : 1;
   if (threads == 3) {
     run_on_workers(3, [&](int part) {
       if (part == 0) whole = fit_rows(*job);

@@ -192,7 +192,7 @@ class scan_decoder {
     for (const scan_header& scan : scans_)
       if (scan.ss == 0) chains_[0].scans.push_back(&scan);
       else if (!dc_only_) chains_[1 + scan.comp[0]].scans.push_back(&scan);
-    start_workers();
+    start_workers(chains);
     run_on_workers(chains, [this](int part) {
       scan_chain& chain = chains_[part];
       for (const scan_header* scan : chain.scans)

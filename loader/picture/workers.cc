@@ -24,14 +24,15 @@ struct pool {
   int running = 0;               // workers not yet done with their parts
   const std::function<void(int)>* work = nullptr;
   int workers = 1;               // taking part, the caller included
+  int usable = 1;                // the most that may: the processors this process may use
+  bool refused = false;          // the system gave no more threads
 };
 
 pool* workers_pool = nullptr;
 
-// A worker's life: in every job that thread number thread takes part in,
-// the parts thread, thread + threads, ...
-void serve(pool* p, int thread) {
-  unsigned long seen = 0;
+// A worker's life: in every job after the one numbered seen that thread
+// number thread takes part in, the parts thread, thread + threads, ...
+void serve(pool* p, int thread, unsigned long seen) {
   std::unique_lock<std::mutex> hold(p->lock);
   for (;;) {
     p->job_given.wait(hold, [&] { return p->generation != seen; });
@@ -48,19 +49,24 @@ void serve(pool* p, int thread) {
 
 }  // namespace
 
-int start_workers() {
-  if (workers_pool) return workers_pool->workers;
-  workers_pool = new pool;
-  const int wanted = std::clamp(machine::usable_processors(), 1, max_workers);
-  for (int part = 1; part < wanted; ++part) {
+int start_workers(int wanted) {
+  if (!workers_pool) {
+    workers_pool = new pool;
+    workers_pool->usable = std::clamp(machine::usable_processors(), 1, max_workers);
+  }
+  pool* p = workers_pool;
+  // No job runs now: the jobs are given by this thread, which is here.
+  const int goal = std::clamp(wanted, 1, p->usable);
+  while (p->workers < goal && !p->refused) {
     try {
-      std::thread(serve, workers_pool, part).detach();
+      std::thread(serve, p, p->workers, p->generation).detach();
     } catch (const std::system_error&) {
+      p->refused = true;
       break;
     }
-    workers_pool->workers = part + 1;
+    ++p->workers;
   }
-  return workers_pool->workers;
+  return p->workers;
 }
 
 void run_on_workers(int count, const std::function<void(int)>& work) {
