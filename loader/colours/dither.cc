@@ -147,7 +147,7 @@ void dither_picture(const fitted_picture& picture, const chosen_palette& palette
   // As many strips on one processor as on many: the picture does not
   // depend on the machine.
   const int count = std::clamp(h / min_strip_rows, 1, max_strips);
-  if (count > 1) start_workers();
+  if (count > 1) start_workers(count);
   run_on_workers(count, [&](int n) {
     dither_rows(picture, palette, number, colours, n, h * n / count, h * (n + 1) / count);
   });
