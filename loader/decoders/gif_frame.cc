@@ -157,7 +157,7 @@ class frame_job {
  public:
   frame_job(const frame_place& frame, int screen_width, int screen_height, const colour_table& map,
             int transparent, picture_fitter& fitter)
-      : frame_(frame), screen_width_(screen_width), screen_height_(screen_height), fitter_(fitter) {
+      : frame_(frame), screen_height_(screen_height), fitter_(fitter) {
     // Transparent pixels and indices past the table are black.
     for (int i = 0; i < 256; ++i)
       if (i < map.count && i != transparent) std::memcpy(&colours_[i * 3], &map.colours[i * 3], 3);
@@ -346,7 +346,7 @@ class frame_job {
   }
 
   frame_place frame_;
-  int screen_width_, screen_height_;
+  int screen_height_;
   picture_fitter& fitter_;
   std::array<uint8_t, 256 * 3> colours_{};
   lzw_table table_;
