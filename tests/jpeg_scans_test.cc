@@ -138,6 +138,21 @@ TEST_F(JpegScansTest, LoaderUsesScansOrLibjpeg) {
   }
 }
 
+// The loader reads a file whole for the scans only when its first bytes
+// show a progressive frame: not for a baseline one, one cut before its
+// frame, or bytes of no JPEG.
+TEST_F(JpegScansTest, ProgressiveFramesAreToldFromTheirFirstBytes) {
+  const std::vector<uint8_t> progressive = jpeg_bytes({640, 400, 1, 1, false, 0, false, 90, true, false, false, 0});
+  const std::vector<uint8_t> baseline = jpeg_bytes({640, 400, 1, 1, false, 0, false, 90, false, false, false, 0});
+  const std::vector<uint8_t> grey = jpeg_bytes({640, 400, 1, 1, true, 0, false, 90, true, false, false, 2});
+  EXPECT_TRUE(progressive_frame(progressive.data(), progressive.size()));
+  EXPECT_TRUE(progressive_frame(grey.data(), 2000));
+  EXPECT_FALSE(progressive_frame(baseline.data(), baseline.size()));
+  EXPECT_FALSE(progressive_frame(progressive.data(), 20));
+  const uint8_t junk[] = {0xFF, 0xD8, 0x12, 0x34, 0x56, 0x78, 0x9A};
+  EXPECT_FALSE(progressive_frame(junk, sizeof junk));
+}
+
 // A large progressive JPEG with bytes changed or cut off, in many places
 // and ways, is either decoded scan by scan or left to libjpeg; the loader
 // shows it or says in one line why not, and nothing is read or written

@@ -155,17 +155,28 @@ int run(jpeg_decompress_struct& info, jpeg_failure& failure, FILE* file, picture
 // The largest file read whole for the band or the scan decoder.
 constexpr long max_band_file = 64L << 20;
 
+// The bytes of a file's start looked at for a progressive frame.
+constexpr size_t head_bytes = 64 * 1024;
+
 // Reads the whole file and decodes it in bands when it suits them (when
 // there are processors and coded data for enough bands to beat libjpeg),
-// or scan by scan when it is a large progressive file. Returns whether it
-// did; if not, the file is back at its start for libjpeg.
+// or scan by scan when it is a progressive file. Returns whether it did;
+// if not, the file is back at its start for libjpeg.
 bool decode_whole_file(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
-  if (!jpeg_bands_allowed && !jpeg_scans_allowed) return false;
   if (fseek(file, 0, SEEK_END) != 0) return false;
   long size = ftell(file);
   rewind(file);
   if (size <= 0 || size > max_band_file) return false;
-  const bool bands = size >= static_cast<long>(band_min_bytes) * bands_that_win && start_workers() >= bands_that_win;
+  const bool bands = jpeg_bands_allowed && size >= static_cast<long>(band_min_bytes) * bands_that_win &&
+                     start_workers() >= bands_that_win;
+  if (!bands) {
+    // Read whole only for the scan decoder.
+    std::unique_ptr<uint8_t[]> head(new (std::nothrow) uint8_t[head_bytes]);
+    if (!head || !jpeg_scans_allowed) return false;
+    const size_t got = fread(head.get(), 1, head_bytes, file);
+    rewind(file);
+    if (!progressive_frame(head.get(), got)) return false;
+  }
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size) + band_padding]);
   if (!data) return false;
   bool whole = fread(data.get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);

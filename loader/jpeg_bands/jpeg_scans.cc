@@ -518,6 +518,21 @@ class scan_decoder {
 
 }  // namespace
 
+bool progressive_frame(const uint8_t* head, size_t n) {
+  size_t at = 2;  // past the start of image
+  while (at + 4 <= n) {
+    if (head[at] != 0xFF) return false;
+    while (at < n && head[at] == 0xFF) ++at;
+    if (at + 3 > n) return false;
+    const int marker = head[at];
+    if (marker == 0xC2) return true;
+    if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xDA)
+      return false;  // another frame, or a scan before any
+    at += 1 + static_cast<size_t>(head[at + 1] << 8 | head[at + 2]);
+  }
+  return false;
+}
+
 int decode_jpeg_scans(const uint8_t* data, size_t size, picture_fitter& fitter, fitted_picture& out,
                       decode_report& report) {
   if (!jpeg_scans_allowed) return scans_unsuitable;

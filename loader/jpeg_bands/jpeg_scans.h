@@ -27,6 +27,11 @@ inline constexpr int scans_unsuitable = 1;  // nothing decided: decode it with l
 // tests turn it off to compare with libjpeg's decoding of the same file).
 extern bool jpeg_scans_allowed;
 
+// Whether the first bytes of a JPEG file (head, n of them) show a frame of
+// progressive Huffman coding before its first scan, so that the file is
+// one for decode_jpeg_scans.
+bool progressive_frame(const uint8_t* head, size_t n);
+
 // Decodes the progressive JPEG file held in data (size bytes) and fits it
 // into out (fitter places the picture), filling the report as the libjpeg
 // path does. Returns scans_ok, or scans_unsuitable with out and the report
