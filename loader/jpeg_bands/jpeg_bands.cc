@@ -137,18 +137,10 @@ fitted_picture* fitted_out = nullptr;
 uint64_t pixel_weight = 1;
 double pixel_reciprocal = 1;
 
-// Writes fitted row y from its sums, each channel the rounded mean; the
-// quotient through the reciprocal, put right where the floating point
-// missed by one.
+// Writes fitted row y from its sums, each channel the rounded mean.
 void write_fitted_row(const uint32_t* row, int y) {
   uint8_t* dst = fitted_out->rgb.data() + ((fitted_out->top + y) * screen_width + fitted_out->left) * 3;
-  for (int x = 0; x < fitted_width * 3; ++x) {
-    const uint64_t total = row[x] + pixel_weight / 2;
-    uint64_t q = static_cast<uint64_t>(static_cast<double>(total) * pixel_reciprocal);
-    if (q * pixel_weight > total) --q;
-    else if ((q + 1) * pixel_weight <= total) ++q;
-    dst[x] = static_cast<uint8_t>(q);
-  }
+  for (int x = 0; x < fitted_width * 3; ++x) dst[x] = rounded_mean(row[x], pixel_weight, pixel_reciprocal);
 }
 
 // For each decoded column and row, the fitted pixel (column, row) it

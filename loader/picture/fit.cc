@@ -113,21 +113,12 @@ void picture_fitter::row(const uint8_t* rgb) {
   ++source_row_;
 }
 
-// Writes the gathered fitted row, each channel the rounded mean: the
-// quotient through the reciprocal, put right where the floating point
-// missed by one.
+// Writes the gathered fitted row, each channel the rounded mean.
 void picture_fitter::emit_row() {
   if (target_row_ >= out_height_) return;
-  const uint64_t weight = weight_;
   uint8_t* dst = out_->rgb.data() + ((out_->top + target_row_) * screen_width + out_->left) * 3;
   const uint64_t* area = area_sum_.data();
-  for (int i = 0; i < out_width_ * 3; ++i) {
-    const uint64_t total = area[i] + weight / 2;
-    uint64_t q = static_cast<uint64_t>(static_cast<double>(total) * reciprocal_);
-    if (q * weight > total) --q;
-    else if ((q + 1) * weight <= total) ++q;
-    dst[i] = static_cast<uint8_t>(q);
-  }
+  for (int i = 0; i < out_width_ * 3; ++i) dst[i] = rounded_mean(area[i], weight_, reciprocal_);
   ++target_row_;
 }
 

@@ -20,6 +20,17 @@ void fit_size(int width, int height, int& fitted_width, int& fitted_height);
 // width x height picture that still covers its fitted size.
 int jpeg_scale_numerator(int width, int height);
 
+// The rounded mean of a sum over weight (the mean rounded half up), the
+// quotient taken through reciprocal (1 / weight) and put right where the
+// floating point missed by one.
+inline uint8_t rounded_mean(uint64_t sum, uint64_t weight, double reciprocal) {
+  const uint64_t total = sum + weight / 2;
+  uint64_t q = static_cast<uint64_t>(static_cast<double>(total) * reciprocal);
+  if (q * weight > total) --q;
+  else if ((q + 1) * weight <= total) ++q;
+  return static_cast<uint8_t>(q);
+}
+
 // Averages decoded rows into a fitted picture.
 class picture_fitter {
  public:
