@@ -3,13 +3,12 @@
 // kernel shows them, in the test's directory).
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "machine/host/processors.h"
+#include "tests/support/affinity.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov::testing {
@@ -17,34 +16,6 @@ namespace {
 
 using machine::processors_of_cpu_max;
 using machine::usable_processors;
-
-// The processors of this process's affinity mask, in the order numbered.
-std::vector<int> allowed_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  std::vector<int> allowed;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
-  return allowed;
-}
-
-// Restricts this process to the given processors until the end of the
-// scope, then gives it back its mask.
-class pinned {
- public:
-  explicit pinned(const std::vector<int>& cpus) {
-    EXPECT_EQ(sched_getaffinity(0, sizeof saved_, &saved_), 0);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu : cpus) CPU_SET(cpu, &set);
-    EXPECT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-  }
-  ~pinned() { sched_setaffinity(0, sizeof saved_, &saved_); }
-
- private:
-  cpu_set_t saved_;
-};
 
 // A quota line of cpu.max gives its whole processors, rounded up; "max",
 // nothing, or what is no quota sets no limit (0).

@@ -1,8 +1,6 @@
 // The tovload program: its usage, error lines and exit codes, its memory, and TOV's shared display.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "machine/host/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
+#include "tests/support/affinity.h"
 #include "tests/support/loader_fixture.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/run_program.h"
@@ -114,6 +113,15 @@ TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
   EXPECT_NE(without.err, "");
 }
 
+// The display shared with the children, and its variable, ended with the
+// test, however it ends.
+struct back_to_private {
+  ~back_to_private() {
+    unsetenv(machine::display_fd_variable);
+    machine::use_private_display();
+  }
+};
+
 // The levels every pixel of the screen shows.
 std::vector<uint16_t> screen_levels() {
   std::vector<uint16_t> levels;
@@ -152,18 +160,9 @@ TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
   const bool bands_here = start_workers() >= bands_that_win;
   EXPECT_EQ(differing(here, libjpegs) > 0, bands_here);
 
-  struct back_to_private {
-    ~back_to_private() {
-      unsetenv(machine::display_fd_variable);
-      machine::use_private_display();
-    }
-  } guard;
+  back_to_private guard;
   ASSERT_EQ(machine::share_display(), 0);
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  std::vector<int> allowed;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  const std::vector<int> allowed = allowed_processors();
   struct mask_case {
     const char* what;
     std::vector<int> cpus;
@@ -172,12 +171,11 @@ TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
   if (allowed.size() >= 2) cases.push_back({"two processors", {allowed[0], allowed[1]}});
   for (const mask_case& c : cases) {
     SCOPED_TRACE(c.what);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu : c.cpus) CPU_SET(cpu, &set);
-    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-    program_result r = run_program({TOV_BUILD_DIR "/tovload", path}, "", dir);
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    program_result r;
+    {
+      pinned narrowed(c.cpus);
+      r = run_program({TOV_BUILD_DIR "/tovload", path}, "", dir);
+    }
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(differing(screen_levels(), libjpegs), 0u);
   }
@@ -192,13 +190,7 @@ TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
 // a key first.
 TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
   write_png("pic.png", 640, 400, [](int x, int) { return x < 320 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
-  // The shared display and its variable end with the test, however it ends.
-  struct back_to_private {
-    ~back_to_private() {
-      unsetenv(machine::display_fd_variable);
-      machine::use_private_display();
-    }
-  } guard;
+  back_to_private guard;
   ASSERT_EQ(machine::share_display(), 0);
   const machine::display_state& d = machine::display();
   ASSERT_EQ(d.graphics_display_on, 0);

@@ -14,22 +14,12 @@
 
 #include "loader/picture/workers.h"
 #include "machine/host/processors.h"
+#include "tests/support/affinity.h"
 
 namespace tov::testing {
 namespace {
 
 using namespace tov::loader;
-
-// The processors of this process's affinity mask.
-std::vector<int> allowed_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  std::vector<int> allowed;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
-  return allowed;
-}
 
 // In a child restricted to cpus (all of the mask when empty): starts two
 // workers, then all there may be, runs jobs of more parts than threads,
