@@ -24,7 +24,7 @@ namespace {
 
 using namespace tov::loader;
 
-fitted_picture banded, reference, truth;
+fitted_picture banded, reference;
 
 class JpegBandsTest : public MachineTest {
  protected:
@@ -86,26 +86,7 @@ TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
     picture_fitter fitter;
     decode_report report;
     ASSERT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report), bands_ok);
-    EXPECT_EQ(report.decoded_width, expected.decoded_width);
-    EXPECT_EQ(report.decoded_height, expected.decoded_height);
-    EXPECT_EQ(report.scale_num * expected.scale_denom, expected.scale_num * report.scale_denom);
-    EXPECT_EQ(banded.width, reference.width);
-    EXPECT_EQ(banded.height, reference.height);
-    EXPECT_EQ(banded.left, reference.left);
-    EXPECT_EQ(banded.top, reference.top);
-    int worst = 0;
-    double mean = 0;
-    if (k.grey || k.luma_h == k.luma_v) {  // also stored as red, green, blue
-      difference(banded, reference, worst, mean);
-      EXPECT_LE(worst, 3);
-      EXPECT_LT(mean, 0.5);
-    } else {
-      fit_whole(bytes, truth);
-      double libjpeg_mean = 0;
-      difference(banded, truth, worst, mean);
-      difference(reference, truth, worst, libjpeg_mean);
-      EXPECT_LE(mean, libjpeg_mean);
-    }
+    expect_like_libjpeg(k, bytes, report, expected, banded, reference);
   }
 }
 

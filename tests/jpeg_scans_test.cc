@@ -19,7 +19,7 @@ namespace {
 
 using namespace tov::loader;
 
-fitted_picture scanned, reference, truth;
+fitted_picture scanned, reference;
 
 class JpegScansTest : public MachineTest {
  protected:
@@ -73,26 +73,7 @@ TEST_F(JpegScansTest, ScansShowWhatLibjpegShows) {
     picture_fitter fitter;
     decode_report report;
     ASSERT_EQ(decode_jpeg_scans(bytes.data(), bytes.size(), fitter, scanned, report), scans_ok);
-    EXPECT_EQ(report.decoded_width, expected.decoded_width);
-    EXPECT_EQ(report.decoded_height, expected.decoded_height);
-    EXPECT_EQ(report.scale_num * expected.scale_denom, expected.scale_num * report.scale_denom);
-    EXPECT_EQ(scanned.width, reference.width);
-    EXPECT_EQ(scanned.height, reference.height);
-    EXPECT_EQ(scanned.left, reference.left);
-    EXPECT_EQ(scanned.top, reference.top);
-    int worst = 0;
-    double mean = 0;
-    if (k.grey || k.luma_h == k.luma_v) {
-      difference(scanned, reference, worst, mean);
-      EXPECT_LE(worst, 3);
-      EXPECT_LT(mean, 0.5);
-    } else {
-      fit_whole(bytes, truth);
-      double libjpeg_mean = 0;
-      difference(scanned, truth, worst, mean);
-      difference(reference, truth, worst, libjpeg_mean);
-      EXPECT_LE(mean, libjpeg_mean);
-    }
+    expect_like_libjpeg(k, bytes, report, expected, scanned, reference);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include "loader/picture/fit.h"
@@ -160,6 +161,31 @@ void difference(const fitted_picture& a, const fitted_picture& b, int& worst, do
     total += d;
   }
   mean = total / static_cast<double>(a.rgb.size());
+}
+
+void expect_like_libjpeg(const jpeg_kind& k, const std::vector<uint8_t>& bytes, const decode_report& own_report,
+                         const decode_report& expected, const fitted_picture& own, const fitted_picture& reference) {
+  static fitted_picture truth;
+  EXPECT_EQ(own_report.decoded_width, expected.decoded_width);
+  EXPECT_EQ(own_report.decoded_height, expected.decoded_height);
+  EXPECT_EQ(own_report.scale_num * expected.scale_denom, expected.scale_num * own_report.scale_denom);
+  EXPECT_EQ(own.width, reference.width);
+  EXPECT_EQ(own.height, reference.height);
+  EXPECT_EQ(own.left, reference.left);
+  EXPECT_EQ(own.top, reference.top);
+  int worst = 0;
+  double mean = 0;
+  if (k.grey || k.luma_h == k.luma_v) {  // also stored as red, green, blue
+    difference(own, reference, worst, mean);
+    EXPECT_LE(worst, 3);
+    EXPECT_LT(mean, 0.5);
+  } else {
+    fit_whole(bytes, truth);
+    double libjpeg_mean = 0;
+    difference(own, truth, worst, mean);
+    difference(reference, truth, worst, libjpeg_mean);
+    EXPECT_LE(mean, libjpeg_mean);
+  }
 }
 
 }  // namespace tov::testing

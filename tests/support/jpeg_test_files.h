@@ -40,6 +40,19 @@ std::string describe(const jpeg_kind& k);
 // smoothed to every pixel) and fitted by the loader's fitter.
 void fit_whole(const std::vector<uint8_t>& bytes, loader::fitted_picture& out);
 
+// Expects own, a decoder's fitted picture of bytes (a JPEG of kind k, its
+// report own_report), to be libjpeg's (reference, with expected) to within
+// what the eye cannot tell: decoded at the same size and standing in the
+// same place, and where libjpeg keeps the chroma at the size the decoders
+// do (not sampled, halved both ways, grey) each channel of each pixel
+// within a few steps and on the whole within half a step. Chroma halved
+// one way only libjpeg decodes at half size and smooths; the decoders keep
+// it at full size, so their picture is held to be at least as near as
+// libjpeg's to the average of the picture decoded whole.
+void expect_like_libjpeg(const jpeg_kind& k, const std::vector<uint8_t>& bytes, const loader::decode_report& own_report,
+                         const loader::decode_report& expected, const loader::fitted_picture& own,
+                         const loader::fitted_picture& reference);
+
 // The largest and the mean difference of two fitted pictures' channels.
 void difference(const loader::fitted_picture& a, const loader::fitted_picture& b, int& worst, double& mean);
 
