@@ -435,9 +435,10 @@ def base_environment():
 
 
 def cpu_argv(cpuset):
-    if cpuset == "all":
-        return []
-    count = int(cpuset)
+    """taskset in front of a command: the processors a run is given (all of
+    them, else the first count), never the harness's own, which its
+    children would inherit."""
+    count = len(ALL_CPUS) if cpuset == "all" else int(cpuset)
     return ["taskset", "-c", ",".join(str(c) for c in ALL_CPUS[:count])]
 
 
