@@ -27,6 +27,9 @@ within each round.
 Usage:
   bench/time_to_picture.py [--rounds N] [--cpusets all,1,2] [--only NAME,...]
                            [--build DIR] [--pictures DIR] [--out FILE]
+                           [--baseline DIR]
+--baseline runs an earlier build's tovload in the same rounds (rows
+"before: ..."), for figures before and after a change.
 Peers that are not installed are named as missing in the table.
 """
 
@@ -399,7 +402,7 @@ def fitted(width, height):
     return max(1, round(width * scale)), max(1, round(height * scale))
 
 
-def programs(build, picture, width, height):
+def programs(build, picture, width, height, baseline=None):
     """name -> (how, terminal kind, what ends the picture, argv, environment additions)"""
     tovload = os.path.join(build, "tovload")
     libjpeg = os.path.join(build, "tovload_libjpeg")
@@ -421,6 +424,13 @@ def programs(build, picture, width, height):
         "ImageMagick 16-colour sixel": ("pty", "sixel", "sixel",
                                         [im, picture, "-resize", "%dx%d" % (XPIX, YPIX), "-colors", "16", "sixel:-"], {}),
     }
+    if baseline:
+        # An earlier build of tovload, in the same rounds, for figures before
+        # and after a change.
+        before = os.path.join(baseline, "tovload")
+        for method, kind in (("symbols", "plain"), ("sixel", "sixel"), ("kitty", "kitty")):
+            table["before: tovload " + method] = ("pty", kind, method, [before, picture], {"TOV_PICTURES": method})
+        table["before: tovload stream"] = ("stream", None, None, [before, picture], {})
     if any(p[0] in BAND_PICTURES and p[1] == os.path.basename(picture) for p in PICTURES):
         table["tovload stream, libjpeg only"] = ("stream", None, None, [libjpeg, picture], {})
         table["tovload sixel, libjpeg only"] = ("pty", "sixel", "sixel", [libjpeg, picture], {"TOV_PICTURES": "sixel"})
@@ -505,6 +515,7 @@ def main():
     p.add_argument("--build", default=os.path.join(TOP, "build-bench"))
     p.add_argument("--pictures", help="folder to make (and keep) the pictures in")
     p.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
+    p.add_argument("--baseline", help="the build folder of an earlier tovload, run beside this one")
     args = p.parse_args()
     cpusets = [c for c in args.cpusets.split(",") if c == "all" or (c.isdigit() and 0 < int(c) <= len(ALL_CPUS))]
     global GNU_TIME
@@ -530,7 +541,7 @@ def main():
             continue
         picture = os.path.join(folder, file)
         for cpuset in cpusets:
-            table = programs(args.build, picture, width, height)
+            table = programs(args.build, picture, width, height, args.baseline)
             names = [n for n, t in table.items() if t[3][0]]
             missing |= {n for n, t in table.items() if not t[3][0]}
             runs = {n: [] for n in names}
@@ -682,9 +693,9 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
                 t = get(name, cpuset, program)
                 peer = None
                 for method in ("symbols", "sixel", "kitty"):
-                    if program.startswith("tovload " + method):
+                    if "tovload " + method in program:
                         peer = get(name, cpuset, "chafa " + method)
-                ratio = "%.2f" % (t / peer) if t and peer and program.startswith("tovload") else ""
+                ratio = "%.2f" % (t / peer) if t and peer else ""
                 row += " %s | %s |" % ("%.1f" % t if t else "failed", ratio)
             b = get(name, "all" if "all" in cpusets else cpusets[0], program, "bytes")
             m = get(name, "all" if "all" in cpusets else cpusets[0], program, "peak_mb")
