@@ -2,8 +2,9 @@
 // picture, in the process that runs them many times over, so that the
 // figures are the stages' own without the program's start.
 //   loader_stages_bench PICTURE ROUNDS
-// Prints the median milliseconds of decoding with the fit, the colour
-// choice with the dithering, the planes, and the writes into the machine.
+// Prints the median and the fastest milliseconds of decoding with the
+// fit, the colour choice with the dithering, the planes, and the writes
+// into the machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,10 +56,13 @@ int main(int argc, char** argv) {
               report.source_width, report.source_height, report.scale_num, report.scale_denom,
               report.decoded_width, report.decoded_height, fitted.width, fitted.height,
               indexed.colour_count);
-  std::printf("%-24s %10s\n", "stage", "median_ms");
-  std::printf("%-24s %10.2f\n", "decode and fit", median(decode));
-  std::printf("%-24s %10.2f\n", "colours and dithering", median(quantise));
-  std::printf("%-24s %10.2f\n", "planes", median(split));
-  std::printf("%-24s %10.2f\n", "writes into the machine", median(output));
+  // The fastest round beside the median: on a machine that others load,
+  // the fastest is the stage's own cost.
+  auto fastest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+  std::printf("%-24s %10s %10s\n", "stage", "median_ms", "fastest_ms");
+  std::printf("%-24s %10.2f %10.2f\n", "decode and fit", median(decode), fastest(decode));
+  std::printf("%-24s %10.2f %10.2f\n", "colours and dithering", median(quantise), fastest(quantise));
+  std::printf("%-24s %10.2f %10.2f\n", "planes", median(split), fastest(split));
+  std::printf("%-24s %10.2f %10.2f\n", "writes into the machine", median(output), fastest(output));
   return 0;
 }

@@ -1,6 +1,7 @@
 // Fitting into 640 x 400: proportions kept, never enlarged, centred on black, reduced by averaging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -257,6 +258,61 @@ TEST(PictureFitter, ReductionIsTheMeanOfTheAreaCovered) {
         EXPECT_EQ(red_at(x, y), c.left_pixel);
         EXPECT_EQ(red_at(x + 1, y), c.right_pixel);
       }
+  }
+}
+
+// Every fitted pixel of pictures of noise, reduced by every kind of ratio
+// (whole, just above 1, not whole, very large, one way only, decoded
+// larger than the fitted size), is the rounded mean of the area it covers,
+// worked out here from its definition pixel by pixel.
+TEST(PictureFitter, EveryPixelIsTheRoundedMeanOfItsArea) {
+  struct size_case {
+    int source_width, source_height, decoded_width, decoded_height;
+  };
+  const size_case cases[] = {
+      {1280, 800, 1280, 800}, {641, 401, 641, 401}, {1000, 750, 1000, 750}, {4000, 3000, 1000, 750},
+      {2001, 1301, 2001, 1301}, {6007, 397, 6007, 397}, {300, 1999, 300, 1999}, {640, 401, 640, 401},
+      {1600, 400, 800, 200}, {659, 1203, 659, 1203},
+  };
+  uint32_t seed = 99;
+  auto noise = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 23);
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.decoded_width) + " x " + std::to_string(c.decoded_height));
+    const int w = c.decoded_width, h = c.decoded_height;
+    std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3);
+    for (uint8_t& byte : picture) byte = noise();
+    picture_fitter fitter;
+    fitter.begin(c.source_width, c.source_height, w, h, out);
+    for (int y = 0; y < h; ++y) fitter.row(&picture[static_cast<size_t>(y) * w * 3]);
+    fitter.finish();
+    // Fitted pixel x covers decoded [x * w / ow, (x + 1) * w / ow), in
+    // units of 1 / ow of a decoded pixel; the same down.
+    const int ow = out.width, oh = out.height;
+    int wrong = 0;
+    for (int y = 0; y < oh; ++y)
+      for (int x = 0; x < ow; ++x)
+        for (int channel = 0; channel < 3; ++channel) {
+          uint64_t total = 0;
+          for (int j = static_cast<int>(int64_t{y} * h / oh); j <= (int64_t{y + 1} * h - 1) / oh; ++j) {
+            const int64_t down = std::min<int64_t>(int64_t{j + 1} * oh, int64_t{y + 1} * h) -
+                                 std::max<int64_t>(int64_t{j} * oh, int64_t{y} * h);
+            for (int i = static_cast<int>(int64_t{x} * w / ow); i <= (int64_t{x + 1} * w - 1) / ow; ++i) {
+              const int64_t across = std::min<int64_t>(int64_t{i + 1} * ow, int64_t{x + 1} * w) -
+                                     std::max<int64_t>(int64_t{i} * ow, int64_t{x} * w);
+              total += static_cast<uint64_t>(down * across) * picture[(static_cast<size_t>(j) * w + i) * 3 + channel];
+            }
+          }
+          const uint64_t weight = uint64_t(w) * uint64_t(h);
+          const int expected = static_cast<int>((total + weight / 2) / weight);
+          const int got = out.rgb[((out.top + y) * screen_width + out.left + x) * 3 + channel];
+          if (got != expected && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << channel << ": " << got << " not " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(lit_border_pixels(), 0);
   }
 }
 

@@ -15,6 +15,8 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/picture/workers.h"
+#include "tests/support/jpeg_test_files.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov::testing {
@@ -22,122 +24,7 @@ namespace {
 
 using namespace tov::loader;
 
-// How a test JPEG is written.
-struct jpeg_kind {
-  int width, height;
-  int luma_h, luma_v;     // luma blocks per MCU across and down (chroma 1 x 1)
-  bool grey;
-  unsigned restart;       // MCUs between restart markers, 0 for none
-  bool restart_rows;      // a restart marker every MCU row instead
-  int quality;
-  bool progressive;
-  bool stored_rgb;        // red, green, blue stored as they are, not as YCbCr
-  bool one_table;         // chroma coded with the luma's Huffman and quantisation tables
-};
-
-// A photograph-like picture: smooth colour ramps, hard edges, and noise
-// fine enough to fill the coded data.
-void paint(int x, int y, int w, int h, uint8_t* out) {
-  uint32_t n = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
-  n = (n ^ (n >> 13)) * 1274126177u;
-  int noise = static_cast<int>((n >> 24) & 31) - 16;
-  int r = x * 255 / w, g = y * 255 / h, b = ((x / 97 + y / 61) % 2) ? 210 : 40;
-  if ((x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < h * h / 16) r = g = b = 235;
-  out[0] = static_cast<uint8_t>(std::clamp(r + noise, 0, 255));
-  out[1] = static_cast<uint8_t>(std::clamp(g + noise, 0, 255));
-  out[2] = static_cast<uint8_t>(std::clamp(b - noise, 0, 255));
-}
-
-// Writes the picture as a JPEG of the given kind; returns its bytes.
-std::vector<uint8_t> jpeg_bytes(const jpeg_kind& k) {
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(k.width);
-  info.image_height = static_cast<JDIMENSION>(k.height);
-  info.input_components = k.grey ? 1 : 3;
-  info.in_color_space = k.grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, k.quality, TRUE);
-  if (!k.grey) {
-    info.comp_info[0].h_samp_factor = k.luma_h;
-    info.comp_info[0].v_samp_factor = k.luma_v;
-    for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  }
-  info.restart_interval = k.restart;
-  if (k.restart_rows) info.restart_in_rows = 1;
-  if (k.stored_rgb) jpeg_set_colorspace(&info, JCS_RGB);
-  if (k.one_table)
-    for (int c = 1; c < info.num_components; ++c)
-      info.comp_info[c].dc_tbl_no = info.comp_info[c].ac_tbl_no = info.comp_info[c].quant_tbl_no = 0;
-  if (k.progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(k.width) * 3), grey_row(static_cast<size_t>(k.width));
-  while (info.next_scanline < info.image_height) {
-    int y = static_cast<int>(info.next_scanline);
-    for (int x = 0; x < k.width; ++x) paint(x, y, k.width, k.height, &row[static_cast<size_t>(x) * 3]);
-    if (k.grey)
-      for (int x = 0; x < k.width; ++x) grey_row[x] = row[static_cast<size_t>(x) * 3 + 1];
-    JSAMPROW rows[1] = {k.grey ? grey_row.data() : row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
-}
-
-// The kind in words, for the failure's trace.
-std::string describe(const jpeg_kind& k) {
-  return std::to_string(k.width) + "x" + std::to_string(k.height) +
-         (k.grey ? " grey" : " sampled " + std::to_string(k.luma_h) + "x" + std::to_string(k.luma_v)) +
-         " quality " + std::to_string(k.quality) + " restart " +
-         (k.restart_rows ? std::string("every row") : std::to_string(k.restart)) + (k.stored_rgb ? " as RGB" : "") + (k.one_table ? " one table" : "");
-}
-
-fitted_picture banded, reference, truth;
-
-// The picture as it truly averages: decoded whole by libjpeg (chroma
-// smoothed to every pixel) and fitted by the loader's fitter.
-void fit_whole(const std::vector<uint8_t>& bytes, fitted_picture& out) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  picture_fitter fitter;
-  const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
-  fitter.begin(w, h, w, h, out);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&info, rows, 1);
-    fitter.row(row.data());
-  }
-  fitter.finish();
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-}
-
-// The largest and the mean difference of two fitted pictures' channels.
-void difference(const fitted_picture& a, const fitted_picture& b, int& worst, double& mean) {
-  worst = 0;
-  double total = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    int d = std::abs(a.rgb[i] - b.rgb[i]);
-    worst = std::max(worst, d);
-    total += d;
-  }
-  mean = total / static_cast<double>(a.rgb.size());
-}
+fitted_picture banded, reference;
 
 class JpegBandsTest : public MachineTest {
  protected:
@@ -172,6 +59,7 @@ class JpegBandsTest : public MachineTest {
 // held to be at least as near as libjpeg's to the average of the picture
 // decoded whole.
 TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
+  if (start_workers() < 2) GTEST_SKIP() << "the bands run at once, a processor each: one is not enough";
   const jpeg_kind kinds[] = {
       {2600, 1950, 1, 1, false, 0, false, 90, false, false, false},   // 2/8, no chroma sampling
       {2600, 1950, 2, 2, false, 0, false, 85, false, false, false},   // 2/8, chroma at half size each way
@@ -198,32 +86,14 @@ TEST_F(JpegBandsTest, BandsShowWhatLibjpegShows) {
     picture_fitter fitter;
     decode_report report;
     ASSERT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report), bands_ok);
-    EXPECT_EQ(report.decoded_width, expected.decoded_width);
-    EXPECT_EQ(report.decoded_height, expected.decoded_height);
-    EXPECT_EQ(report.scale_num * expected.scale_denom, expected.scale_num * report.scale_denom);
-    EXPECT_EQ(banded.width, reference.width);
-    EXPECT_EQ(banded.height, reference.height);
-    EXPECT_EQ(banded.left, reference.left);
-    EXPECT_EQ(banded.top, reference.top);
-    int worst = 0;
-    double mean = 0;
-    if (k.grey || k.luma_h == k.luma_v) {  // also stored as red, green, blue
-      difference(banded, reference, worst, mean);
-      EXPECT_LE(worst, 3);
-      EXPECT_LT(mean, 0.5);
-    } else {
-      fit_whole(bytes, truth);
-      double libjpeg_mean = 0;
-      difference(banded, truth, worst, mean);
-      difference(reference, truth, worst, libjpeg_mean);
-      EXPECT_LE(mean, libjpeg_mean);
-    }
+    expect_like_libjpeg(k, bytes, report, expected, banded, reference);
   }
 }
 
-// The loader takes the band decoder's picture for a large JPEG; a JPEG
-// the bands do not take (progressive, or cut short) comes through libjpeg,
-// exactly as libjpeg shows it.
+// The loader takes the band decoder's picture for a large JPEG when there
+// are processors enough for the bands to win; a JPEG the bands do not
+// take (progressive, or cut short) comes through libjpeg, exactly as
+// libjpeg shows it.
 TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
   struct file_case {
     const char* what;
@@ -249,7 +119,8 @@ TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
     data.resize(bytes.size() + band_padding);
     picture_fitter fitter;
     decode_report report;
-    EXPECT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report) == bands_ok, c.bands);
+    EXPECT_EQ(decode_jpeg_in_bands(data.data(), bytes.size(), fitter, banded, report) == bands_ok,
+              c.bands && start_workers() >= 2);
 
     char reason[reason_bytes];
     ASSERT_EQ(load_picture("photo.jpg", banded, report, reason), load_ok) << reason;
@@ -257,7 +128,9 @@ TEST_F(JpegBandsTest, LoaderUsesBandsOrLibjpeg) {
     EXPECT_EQ(banded.height, reference.height);
     size_t differing = 0;
     for (size_t i = 0; i < banded.rgb.size(); ++i) differing += banded.rgb[i] != reference.rgb[i];
-    if (c.bands)
+    // On fewer processors than make the bands win, the loader keeps to
+    // libjpeg.
+    if (c.bands && start_workers() >= bands_that_win)
       EXPECT_GT(differing, 0u);  // the bands' own picture, not libjpeg's
     else
       EXPECT_EQ(differing, 0u);
@@ -304,8 +177,11 @@ TEST_F(JpegBandsTest, DamagedFilesAreDecodedOrLeftToLibjpeg) {
       EXPECT_NE(std::string(reason), "");
     }
   }
-  // Most damage leaves codes the bands can still read.
-  EXPECT_GT(banded_count, 0);
+  // Most damage leaves codes the bands can still read (with processors
+  // for two bands at least).
+  if (start_workers() >= 2) {
+    EXPECT_GT(banded_count, 0);
+  }
 }
 
 }  // namespace

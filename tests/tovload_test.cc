@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/picture/workers.h"
 #include "machine/host/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
+#include "tests/support/affinity.h"
 #include "tests/support/loader_fixture.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/run_program.h"
@@ -192,19 +195,84 @@ TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
   EXPECT_NE(without.err, "");
 }
 
+// The display shared with the children, and its variable, ended with the
+// test, however it ends.
+struct back_to_private {
+  ~back_to_private() {
+    unsetenv(machine::display_fd_variable);
+    machine::use_private_display();
+  }
+};
+
+// The levels every pixel of the screen shows.
+std::vector<uint16_t> screen_levels() {
+  std::vector<uint16_t> levels;
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) levels.push_back(machine::colour_levels(machine::pixel_colour(x, y)));
+  return levels;
+}
+
+// How many pixels of two screens differ.
+size_t differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+// On one or two processors the band decoder would be slower than libjpeg
+// alone, so tovload shows a large photograph exactly as libjpeg decodes
+// it, dithered exactly as on any number of processors; with three or more
+// it shows the bands' picture. tovload runs with this process's affinity
+// mask, into this process's display.
+TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
+  std::string path = dir + "/photo.jpg";
+  write_jpeg(path, 4000, 3000, [](int x, int y) {
+    uint32_t n = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    n = (n ^ (n >> 13)) * 1274126177u;
+    const int noise = static_cast<int>(n >> 27);
+    return rgb{static_cast<uint8_t>(x * 200 / 3999 + noise), static_cast<uint8_t>(y * 200 / 2999 + noise),
+               static_cast<uint8_t>((x / 300 + y / 300) % 2 ? 180 + noise : 40 + noise)};
+  }, 90);
+  jpeg_bands_allowed = false;
+  ASSERT_EQ(show(path), load_ok) << reason;
+  jpeg_bands_allowed = true;
+  const std::vector<uint16_t> libjpegs = screen_levels();
+  ASSERT_EQ(show(path), load_ok) << reason;
+  const std::vector<uint16_t> here = screen_levels();
+  const bool bands_here = start_workers() >= bands_that_win;
+  EXPECT_EQ(differing(here, libjpegs) > 0, bands_here);
+
+  back_to_private guard;
+  ASSERT_EQ(machine::share_display(), 0);
+  const std::vector<int> allowed = allowed_processors();
+  struct mask_case {
+    const char* what;
+    std::vector<int> cpus;
+  };
+  std::vector<mask_case> cases = {{"one processor", {allowed.back()}}};
+  if (allowed.size() >= 2) cases.push_back({"two processors", {allowed[0], allowed[1]}});
+  for (const mask_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_result r;
+    {
+      pinned narrowed(c.cpus);
+      r = run_program({TOV_BUILD_DIR "/tovload", path}, "", dir);
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(differing(screen_levels(), libjpegs), 0u);
+  }
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", path}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(differing(screen_levels(), here), 0u);
+}
+
 // Started by TOV, tovload attaches to TOV's display: it exits 0 at once,
 // without a key, and the picture with its palette and the graphics display
 // switched on are in TOV's graphics memory afterwards. With -w it waits for
 // a key first.
 TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
   write_png("pic.png", 640, 400, [](int x, int) { return x < 320 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
-  // The shared display and its variable end with the test, however it ends.
-  struct back_to_private {
-    ~back_to_private() {
-      unsetenv(machine::display_fd_variable);
-      machine::use_private_display();
-    }
-  } guard;
+  back_to_private guard;
   ASSERT_EQ(machine::share_display(), 0);
   const machine::display_state& d = machine::display();
   ASSERT_EQ(d.graphics_display_on, 0);

@@ -12,11 +12,13 @@ packages=(
   man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
   libwebp-dev libheif-dev libtiff-dev            # WebP, HEIC/HEIF/AVIF, TIFF in tovload
+  libisal-dev                                    # PNG inflating in tovload
   libchafa-dev libglib2.0-dev zlib1g-dev         # pictures on the terminal
   tmux procps                                    # tests in a real terminal
   clang libclang-rt-14-dev                       # fuzzing targets
   imagemagick chafa time                         # sample pictures and benchmarks
   webp libheif-examples                          # the sample's WebP, HEIC and AVIF pictures
+  libsixel-bin python3                           # the time-to-picture benchmark
 )
 if [ "${1:-}" = --screenshots ]; then
   packages+=(

@@ -1,13 +1,15 @@
 // GIF through giflib: the first frame, placed on the logical screen as the
 // file describes; transparent pixels and the screen around the frame are
 // black. Interlaced frames are put back in row order. A frame that breaks
-// off shows the rows read before.
+// off shows the rows read before. The frame decoder (gif_frame.h) takes the
+// files it can first, to the same rows, faster.
 #include <cstdlib>
 #include <cstring>
 
 #include <gif_lib.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/decoders/gif_frame.h"
 
 namespace tov::loader {
 
@@ -42,6 +44,9 @@ struct gif_job {
 
 int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                char (&reason)[reason_bytes]) {
+  if (decode_gif_frame(file, fitter, out, report) == gif_frame_ok) return load_ok;
+  rewind(file);
+  report = decode_report{};
   gif_job job;
   int error = 0;
   job.gif = DGifOpen(file, read_file, &error);

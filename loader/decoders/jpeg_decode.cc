@@ -9,12 +9,15 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
 #include "loader/jpeg_bands/jpeg_bands.h"
+#include "loader/jpeg_bands/jpeg_scans.h"
 #include "loader/picture/exif_orientation.h"
 #include "loader/picture/fit.h"
 #include "loader/picture/upright.h"
@@ -218,18 +221,40 @@ size_t cut_before_damage(const uint8_t* data, size_t size, long long error_at) {
   return last;
 }
 
-// The largest file read whole for the band decoder.
-constexpr size_t max_band_file = size_t{64} << 20;
+// The largest file read whole for the band or the scan decoder.
+constexpr long max_band_file = 64L << 20;
 
-// Reads the whole file and decodes it in bands when it suits them. Returns
-// whether it did; if not, the file is back at its start for libjpeg.
-bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
-  if (!jpeg_bands_allowed) return false;
-  start_workers();  // they get ready while the file is read
+// The bytes of a file's start looked at for a progressive frame.
+constexpr size_t head_bytes = 64 * 1024;
+
+// Reads the whole file and decodes it in bands when it suits them (when
+// there are processors and coded data for enough bands to beat libjpeg),
+// or scan by scan when it is a progressive file. Returns whether it did;
+// if not, the file is back at its start for libjpeg.
+bool decode_whole_file(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
+  if (fseek(file, 0, SEEK_END) != 0) return false;
+  long size = ftell(file);
+  rewind(file);
+  if (size <= 0 || size > max_band_file) return false;
+  const bool bands = jpeg_bands_allowed && size >= static_cast<long>(band_min_bytes) * bands_that_win &&
+                     start_workers() >= bands_that_win;
+  if (!bands) {
+    // Read whole only for the scan decoder.
+    std::unique_ptr<uint8_t[]> head(new (std::nothrow) uint8_t[head_bytes]);
+    if (!head || !jpeg_scans_allowed) return false;
+    const size_t got = fread(head.get(), 1, head_bytes, file);
+    rewind(file);
+    if (!progressive_frame(head.get(), got)) return false;
+  }
   char unused[reason_bytes];
   file_bytes bytes;
-  if (read_whole_file(file, max_band_file, band_padding, bytes, unused) != load_ok || bytes.size == 0) return false;
-  if (decode_jpeg_in_bands(bytes.data.get(), bytes.size, fitter, out, report) == bands_ok) return true;
+  if (read_whole_file(file, static_cast<size_t>(max_band_file), band_padding, bytes, unused) != load_ok ||
+      bytes.size == 0)
+    return false;
+  if (decode_jpeg_scans(bytes.data.get(), bytes.size, fitter, out, report) == scans_ok) return true;
+  report = decode_report{};
+  if (bands && decode_jpeg_in_bands(bytes.data.get(), bytes.size, fitter, out, report, bands_that_win) == bands_ok)
+    return true;
   report = decode_report{};
   return false;
 }
@@ -238,7 +263,7 @@ bool decode_in_bands(FILE* file, picture_fitter& fitter, fitted_picture& out, de
 
 int decode_jpeg(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                 char (&reason)[reason_bytes]) {
-  if (decode_in_bands(file, fitter, out, report)) return load_ok;
+  if (decode_whole_file(file, fitter, out, report)) return load_ok;
   long long error_at = -1;
   if (decode_from(file, nullptr, 0, fitter, out, report, reason, error_at) == load_ok) return load_ok;
   // Nothing decoded before the error: once more, the file cut before the

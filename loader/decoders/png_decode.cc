@@ -2,7 +2,8 @@
 // blue and alpha, and transparent pixels are laid over black, the border's
 // colour. A plain file is read a row at a time; an interlaced one needs the
 // whole picture before its first full row. A file that breaks off shows
-// the rows read before.
+// the rows read before. The common files are decoded faster by the row
+// decoder (png_rows.h), to the same rows; libpng takes the rest.
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <png.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/decoders/png_rows.h"
 #include "loader/picture/over_black.h"
 
 namespace tov::loader {
@@ -131,6 +133,9 @@ int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
 
 int decode_png(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                char (&reason)[reason_bytes]) {
+  if (decode_png_rows(file, fitter, out, report) == png_rows_ok) return load_ok;
+  rewind(file);
+  report = decode_report{};
   png_job job;
   job.reason = reason;
   job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);

@@ -50,6 +50,16 @@ inline uint8_t sample_of(float mean) {
   return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
+// Red, green and blue from luma and chroma samples, rounded as libjpeg
+// rounds them.
+inline void ycc_to_rgb(int luma, int cb, int cr, int& r, int& g, int& b) {
+  cb -= 128;
+  cr -= 128;
+  r = std::clamp(luma + ((91881 * cr + 32768) >> 16), 0, 255);
+  g = std::clamp(luma + ((-22554 * cb - 46802 * cr + 32768) >> 16), 0, 255);
+  b = std::clamp(luma + ((116130 * cb + 32768) >> 16), 0, 255);
+}
+
 // A block's four quarter means into out (a row of two, then the next at
 // stride) from its quarter sums: odd frequencies count against the right
 // and the lower quarters.

@@ -21,10 +21,8 @@ bool jpeg_bands_allowed = true;
 
 namespace {
 
-// The most bands (threads; no more than the processors), and the fewest
-// coded bytes worth a band.
+// The most bands (threads; no more than the processors).
 constexpr int max_bands = 16;
-constexpr size_t min_band_bytes = 48 * 1024;
 
 // Block starts recorded from each band's guess, within which the decoding
 // of the band before must meet it.
@@ -139,18 +137,10 @@ fitted_picture* fitted_out = nullptr;
 uint64_t pixel_weight = 1;
 double pixel_reciprocal = 1;
 
-// Writes fitted row y from its sums, each channel the rounded mean; the
-// quotient through the reciprocal, put right where the floating point
-// missed by one.
+// Writes fitted row y from its sums, each channel the rounded mean.
 void write_fitted_row(const uint32_t* row, int y) {
   uint8_t* dst = fitted_out->rgb.data() + ((fitted_out->top + y) * screen_width + fitted_out->left) * 3;
-  for (int x = 0; x < fitted_width * 3; ++x) {
-    const uint64_t total = row[x] + pixel_weight / 2;
-    uint64_t q = static_cast<uint64_t>(static_cast<double>(total) * pixel_reciprocal);
-    if (q * pixel_weight > total) --q;
-    else if ((q + 1) * pixel_weight <= total) ++q;
-    dst[x] = static_cast<uint8_t>(q);
-  }
+  for (int x = 0; x < fitted_width * 3; ++x) dst[x] = rounded_mean(row[x], pixel_weight, pixel_reciprocal);
 }
 
 // For each decoded column and row, the fitted pixel (column, row) it
@@ -276,11 +266,7 @@ void add_mcu(int64_t mcu_x, int64_t mcu_y, const uint8_t* luma, const uint8_t* c
         int ci = j * across + i;
         int cb = chroma[ci], cr = chroma[16 + ci];
         if (shape.ycc) {
-          cb -= 128;
-          cr -= 128;
-          r = std::clamp(yv + ((91881 * cr + 32768) >> 16), 0, 255);
-          g = std::clamp(yv + ((-22554 * cb - 46802 * cr + 32768) >> 16), 0, 255);
-          bl = std::clamp(yv + ((116130 * cb + 32768) >> 16), 0, 255);
+          ycc_to_rgb(yv, cb, cr, r, g, bl);
         } else {
           r = yv;
           g = cb;
@@ -504,7 +490,7 @@ void place_band(int count, int i, const cursor& after) {
 }  // namespace
 
 int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fitted_picture& out,
-                         decode_report& report) {
+                         decode_report& report, int fewest_bands) {
   if (!jpeg_bands_allowed) return bands_unsuitable;
   const size_t start = read_jpeg_layout(data, size, shape, report);
   if (start == 0 || start >= size) return bands_unsuitable;
@@ -519,10 +505,10 @@ int decode_jpeg_in_bands(uint8_t* data, size_t size, picture_fitter& fitter, fit
     return bands_unsuitable;
 
   // How many bands: a thread each, each with enough data to be worth it.
-  int count = static_cast<int>(std::min<size_t>(length / min_band_bytes, max_bands));
+  int count = static_cast<int>(std::min<size_t>(length / band_min_bytes, max_bands));
   count = std::min(count, start_workers());
   if (interval) count = std::min<int64_t>(count, static_cast<int64_t>(interval_starts.size()));
-  if (count < 2) return bands_unsuitable;
+  if (count < std::max(fewest_bands, 2)) return bands_unsuitable;
 
   // The fitted picture's place and its weights.
   fitter.begin(report.source_width, report.source_height, shape.out_width, shape.out_height, out);

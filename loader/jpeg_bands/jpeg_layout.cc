@@ -39,16 +39,19 @@ int orientation_in(const jpeg_decompress_struct& info) {
 // layout and tables from them into l. Returns the offset of the coded data,
 // or 0 when the bands cannot decode the file.
 size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, const uint8_t* data, size_t size,
-                    layout& l, decode_report& report) {
+                    layout& l, decode_report& report, jpeg_coding coding) {
   if (setjmp(failure.back)) return 0;
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return 0;
-  if (info.progressive_mode || info.arith_code || info.data_precision != 8) return 0;
-  if (info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0) return 0;
+  const bool progressive = coding == jpeg_coding::progressive;
+  if (info.progressive_mode != (progressive ? TRUE : FALSE) || info.arith_code || info.data_precision != 8) return 0;
+  if (!progressive && (info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0)) return 0;
   if (orientation_in(info) != orientation_upright) return 0;
   const int n = info.num_components;
+  // A progressive file's first scan holds every component too (their DC
+  // values), so that all their quantisation tables are known here.
   if (info.comps_in_scan != n) return 0;
   if (n == 1) {
     if (info.jpeg_color_space != JCS_GRAYSCALE) return 0;
@@ -66,6 +69,9 @@ size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, const
 
   l.components = n;
   l.ycc = n == 3 && info.jpeg_color_space == JCS_YCbCr;
+  l.image_width = static_cast<int>(info.image_width);
+  l.image_height = static_cast<int>(info.image_height);
+  for (int c = 0; c < n; ++c) l.component_ids[c] = info.comp_info[c].component_id;
   l.scale = scale;
   l.out_width = static_cast<int>(info.output_width);
   l.out_height = static_cast<int>(info.output_height);
@@ -107,11 +113,14 @@ size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, const
   for (int c = 0; c < n; ++c) {
     const int dc = comp[c].dc_tbl_no, ac = comp[c].ac_tbl_no, q = comp[c].quant_tbl_no;
     if (dc < 0 || dc > 3 || ac < 0 || ac > 3 || q < 0 || q >= NUM_QUANT_TBLS || !info.quant_tbl_ptrs[q]) return 0;
-    if (!build_huffman(info.dc_huff_tbl_ptrs[dc], l.dc_tables[dc]) ||
-        !build_huffman(info.ac_huff_tbl_ptrs[ac], l.ac_tables[ac]))
-      return 0;
-    l.comps[c].dc = &l.dc_tables[dc];
-    l.comps[c].ac = &l.ac_tables[ac];
+    l.comps[c].dc = l.comps[c].ac = nullptr;
+    if (!progressive) {
+      if (!build_huffman(info.dc_huff_tbl_ptrs[dc], l.dc_tables[dc]) ||
+          !build_huffman(info.ac_huff_tbl_ptrs[ac], l.ac_tables[ac]))
+        return 0;
+      l.comps[c].dc = &l.dc_tables[dc];
+      l.comps[c].ac = &l.ac_tables[ac];
+    }
     // One cell of each block for each sample of the first component.
     make_cell_weights(info.quant_tbl_ptrs[q]->quantval, c == 0 ? scale : l.luma_h * scale,
                       c == 0 ? scale : l.luma_v * scale, l.comps[c].cells);
@@ -137,52 +146,58 @@ size_t read_headers(jpeg_decompress_struct& info, header_failure& failure, const
 
 }  // namespace
 
-size_t read_jpeg_layout(const uint8_t* data, size_t size, layout& out, decode_report& report) {
+size_t read_jpeg_layout(const uint8_t* data, size_t size, layout& out, decode_report& report, jpeg_coding coding) {
   jpeg_decompress_struct info;
   header_failure failure;
   std::memset(&info, 0, sizeof info);
   info.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = on_header_error;
   failure.manager.emit_message = on_header_message;
-  size_t start = read_headers(info, failure, data, size, out, report);
+  size_t start = read_headers(info, failure, data, size, out, report, coding);
   jpeg_destroy_decompress(&info);
   return start;
 }
 
-size_t unstuff_coded_data(uint8_t* data, size_t start, size_t size, std::vector<uint64_t>& interval_starts) {
+long unstuff_scan(const uint8_t* in, size_t size, uint8_t* out, std::vector<uint64_t>& interval_starts, size_t& end) {
   interval_starts.assign(1, 0);
-  uint8_t* out = data + start;
-  const uint8_t* in = data + start;
-  const uint8_t* end = data + size;
+  const uint8_t* const begin = in;
+  const uint8_t* const stop = in + size;
   uint8_t* const first = out;
   int next_marker = 0;
-  while (in < end) {
-    const uint8_t* mark = static_cast<const uint8_t*>(std::memchr(in, 0xFF, static_cast<size_t>(end - in)));
-    const uint8_t* run_end = mark ? mark : end;
+  end = size;
+  while (in < stop) {
+    const uint8_t* mark = static_cast<const uint8_t*>(std::memchr(in, 0xFF, static_cast<size_t>(stop - in)));
+    const uint8_t* run_end = mark ? mark : stop;
     std::memmove(out, in, static_cast<size_t>(run_end - in));
     out += run_end - in;
     in = run_end;
     if (!mark) break;
     // 0xFF: a stuffed byte, fill bytes, a restart marker, or the end.
     const uint8_t* p = in + 1;
-    while (p < end && *p == 0xFF) ++p;
-    if (p >= end) break;
+    while (p < stop && *p == 0xFF) ++p;
+    if (p >= stop) break;
     if (*p == 0x00) {
       *out++ = 0xFF;
       in = p + 1;
     } else if (*p >= 0xD0 && *p <= 0xD7) {
-      if (*p - 0xD0 != next_marker) return 0;
+      if (*p - 0xD0 != next_marker) return -1;
       next_marker = (next_marker + 1) & 7;
       interval_starts.push_back(static_cast<uint64_t>(out - first) * 8);
       in = p + 1;
     } else {
+      end = static_cast<size_t>(p - 1 - begin);
       break;
     }
   }
-  size_t length = static_cast<size_t>(out - first);
-  std::memset(out, 0, coded_padding);
-  return length;
+  return static_cast<long>(out - first);
 }
 
+size_t unstuff_coded_data(uint8_t* data, size_t start, size_t size, std::vector<uint64_t>& interval_starts) {
+  size_t end = 0;
+  const long length = unstuff_scan(data + start, size - start, data + start, interval_starts, end);
+  if (length < 0) return 0;
+  std::memset(data + start + length, 0, coded_padding);
+  return static_cast<size_t>(length);
+}
 
 }  // namespace tov::loader

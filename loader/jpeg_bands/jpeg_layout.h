@@ -38,6 +38,8 @@ struct layout {
   int mcu_blocks;       // blocks in one MCU
   std::array<int, max_mcu_blocks> block_component;  // component of each block of an MCU
   std::array<int, max_mcu_blocks> block_x, block_y;  // its place in the MCU, in blocks
+  int image_width, image_height;  // the picture as stored
+  std::array<int, 3> component_ids;  // as the frame header names them
   int scale;            // samples across one block: 1 (1/8) or 2 (2/8)
   int out_width, out_height;  // decoded size
   unsigned restart_interval;  // MCUs between restart markers, 0 for none
@@ -50,17 +52,30 @@ struct layout {
 // just before the end of the data reach this far past it.
 inline constexpr size_t coded_padding = 512;
 
+// The coding a reader of the layout takes: baseline (one scan of all the
+// coefficients) or progressive (scans of parts of them, each read by the
+// scan decoder, whose components' Huffman tables are left unset here).
+enum class jpeg_coding { baseline, progressive };
+
 // Reads the headers of the JPEG file in data (size bytes) into out and
 // fills the report as the libjpeg path does. Returns the offset of the
-// coded data, or 0 when the bands cannot decode the file (for whatever
-// reason, a broken file too: libjpeg then says what is wrong).
-size_t read_jpeg_layout(const uint8_t* data, size_t size, layout& out, decode_report& report);
+// coded data of the first scan, or 0 when the file is not of the coding
+// asked for or cannot be decoded here (for whatever reason, a broken file
+// too: libjpeg then says what is wrong).
+size_t read_jpeg_layout(const uint8_t* data, size_t size, layout& out, decode_report& report,
+                        jpeg_coding coding = jpeg_coding::baseline);
 
-// Takes the stuffed zero bytes out of the coded data from start on, in
-// place, and ends it at the first other marker, with coded_padding zero
-// bytes after it; interval_starts gets the bit position where each restart
-// interval starts, the first at 0. Returns the data's length, or 0 when
-// its restart markers are out of order.
+// Takes the stuffed zero bytes out of the coded data in[0..size) into out
+// (which may be in itself), up to the first marker other than a restart
+// marker, which is at end afterwards (size when there is none);
+// interval_starts gets the bit position where each restart interval
+// starts, the first at 0. Returns the length written, or -1 when the
+// restart markers are out of order.
+long unstuff_scan(const uint8_t* in, size_t size, uint8_t* out, std::vector<uint64_t>& interval_starts, size_t& end);
+
+// The same for the one scan of a baseline file, in place from start on,
+// with coded_padding zero bytes after the data. Returns the data's length,
+// or 0 when its restart markers are out of order.
 size_t unstuff_coded_data(uint8_t* data, size_t start, size_t size, std::vector<uint64_t>& interval_starts);
 
 }  // namespace tov::loader

@@ -41,6 +41,20 @@ void picture_fitter::begin(int source_width, int source_height, int decoded_widt
   out.height = out_height_;
   out.left = (screen_width - out_width_) / 2;
   out.top = (screen_height - out_height_) / 2;
+  weight_ = uint64_t(std::max(in_width_, 1)) * uint64_t(std::max(in_height_, 1));
+  reciprocal_ = 1.0 / static_cast<double>(weight_);
+  // Across, on the common scale of row(): fitted column x covers
+  // [x * in_width, (x + 1) * in_width), decoded pixel i covers
+  // [i * out_width, (i + 1) * out_width).
+  const uint64_t step = static_cast<uint64_t>(out_width_), span = static_cast<uint64_t>(in_width_);
+  for (int x = 0; x < out_width_ && step < span; ++x) {
+    const uint64_t begin = x * span, end = begin + span;
+    column_span& c = columns_[x];
+    c.first = static_cast<uint16_t>(begin / step);
+    c.last = static_cast<uint16_t>((end - 1) / step);
+    c.first_weight = static_cast<uint32_t>(std::min<uint64_t>((c.first + 1) * step, end) - begin);
+    c.last_weight = static_cast<uint32_t>(end - std::max<uint64_t>(c.last * step, begin));
+  }
 }
 
 // Decoded pixel i covers [i * out_width, (i + 1) * out_width) and fitted
@@ -49,38 +63,35 @@ void picture_fitter::begin(int source_width, int source_height, int decoded_widt
 // to in_width. Reducing, a decoded pixel overlaps at most two fitted ones.
 void picture_fitter::row(const uint8_t* rgb) {
   if (!out_ || source_row_ >= in_height_) return;
+  if (out_width_ == in_width_ && out_height_ == in_height_) {
+    // Not reduced: the row is the fitted row.
+    std::copy(rgb, rgb + in_width_ * 3,
+              out_->rgb.data() + ((out_->top + source_row_) * screen_width + out_->left) * 3);
+    ++source_row_;
+    ++target_row_;
+    return;
+  }
   const uint32_t step = static_cast<uint32_t>(out_width_);
   const uint32_t span = static_cast<uint32_t>(in_width_);
   uint32_t* sum = row_sum_.data();
-  std::fill(sum, sum + out_width_ * 3, 0u);
   if (step == span) {
     for (int i = 0; i < in_width_ * 3; ++i) sum[i] = rgb[i] * span;
   } else {
-    uint32_t start = 0;  // i * step
-    uint32_t x = 0, boundary = span;  // fitted pixel of start, and its end
-    for (int i = 0; i < in_width_; ++i, rgb += 3) {
-      uint32_t end = start + step;
-      uint32_t* s = sum + x * 3;
-      if (end <= boundary) {
-        s[0] += rgb[0] * step;
-        s[1] += rgb[1] * step;
-        s[2] += rgb[2] * step;
-        if (end == boundary) {
-          ++x;
-          boundary += span;
-        }
-      } else {
-        uint32_t a = boundary - start, b = step - a;
-        s[0] += rgb[0] * a;
-        s[1] += rgb[1] * a;
-        s[2] += rgb[2] * a;
-        s[3] += rgb[0] * b;
-        s[4] += rgb[1] * b;
-        s[5] += rgb[2] * b;
-        ++x;
-        boundary += span;
+    // Each fitted pixel: its wholly covered decoded pixels summed, times
+    // their weight, and the two partly covered ones at theirs.
+    for (int x = 0; x < out_width_; ++x) {
+      const column_span& c = columns_[x];
+      const uint8_t* first = rgb + c.first * 3;
+      const uint8_t* last = rgb + c.last * 3;
+      uint32_t r = 0, g = 0, b = 0;
+      for (const uint8_t* p = first + 3; p < last; p += 3) {
+        r += p[0];
+        g += p[1];
+        b += p[2];
       }
-      start = end;
+      sum[x * 3] = r * step + first[0] * c.first_weight + last[0] * c.last_weight;
+      sum[x * 3 + 1] = g * step + first[1] * c.first_weight + last[1] * c.last_weight;
+      sum[x * 3 + 2] = b * step + first[2] * c.first_weight + last[2] * c.last_weight;
     }
   }
   // Down the same way: decoded row j covers [j * out_height, ...), fitted
@@ -105,10 +116,9 @@ void picture_fitter::row(const uint8_t* rgb) {
 // Writes the gathered fitted row, each channel the rounded mean.
 void picture_fitter::emit_row() {
   if (target_row_ >= out_height_) return;
-  const uint64_t weight = uint64_t(in_width_) * uint64_t(in_height_);
   uint8_t* dst = out_->rgb.data() + ((out_->top + target_row_) * screen_width + out_->left) * 3;
   const uint64_t* area = area_sum_.data();
-  for (int i = 0; i < out_width_ * 3; ++i) dst[i] = static_cast<uint8_t>((area[i] + weight / 2) / weight);
+  for (int i = 0; i < out_width_ * 3; ++i) dst[i] = rounded_mean(area[i], weight_, reciprocal_);
   ++target_row_;
 }
 

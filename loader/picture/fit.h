@@ -20,6 +20,17 @@ void fit_size(int width, int height, int& fitted_width, int& fitted_height);
 // width x height picture that still covers its fitted size.
 int jpeg_scale_numerator(int width, int height);
 
+// The rounded mean of a sum over weight (the mean rounded half up), the
+// quotient taken through reciprocal (1 / weight) and put right where the
+// floating point missed by one.
+inline uint8_t rounded_mean(uint64_t sum, uint64_t weight, double reciprocal) {
+  const uint64_t total = sum + weight / 2;
+  uint64_t q = static_cast<uint64_t>(static_cast<double>(total) * reciprocal);
+  if (q * weight > total) --q;
+  else if ((q + 1) * weight <= total) ++q;
+  return static_cast<uint8_t>(q);
+}
+
 // Averages decoded rows into a fitted picture.
 class picture_fitter {
  public:
@@ -42,11 +53,21 @@ class picture_fitter {
  private:
   void emit_row();
 
+  // Where fitted column x's decoded pixels begin and end (first and last
+  // are partly covered, with the weights given; those between wholly).
+  struct column_span {
+    uint16_t first, last;
+    uint32_t first_weight, last_weight;
+  };
+
   fitted_picture* out_ = nullptr;
   int in_width_ = 0, in_height_ = 0;  // decoded size
   int out_width_ = 0, out_height_ = 0;
   int source_row_ = 0;  // decoded rows taken
   int target_row_ = 0;  // fitted rows written
+  uint64_t weight_ = 1;       // of each fitted pixel: decoded width times height
+  double reciprocal_ = 1;     // 1 / weight_
+  std::array<column_span, screen_width> columns_{};
   std::array<uint32_t, screen_width * 3> row_sum_{};  // one decoded row, summed across
   std::array<uint64_t, screen_width * 3> area_sum_{};  // the fitted row being gathered
 };
