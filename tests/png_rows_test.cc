@@ -233,6 +233,7 @@ TEST_F(PngRowsTest, DamagedFilesAreLibpngs) {
         {"cut in the image data", std::string::npos, 0, middle},
         {"cut before the image data", std::string::npos, 0, first_idat - 2},
         {"deflate block type broken", first_idat + 6, 0xFF, std::string::npos},
+        {"checksum of the image data changed", whole.rfind("IEND") - 4 - 4 - 2, 0x00, std::string::npos},
     };
     for (const damage& d : damages) {
       SCOPED_TRACE(d.what);
@@ -250,6 +251,34 @@ TEST_F(PngRowsTest, DamagedFilesAreLibpngs) {
       }
     }
   }
+}
+
+// A file whose last image chunk's CRC is damaged, all its image data
+// whole, shows every row, through the row decoder and through libpng
+// alone: libpng finds the fault while reading the last row, after it has
+// written the row out.
+TEST_F(PngRowsTest, DamageAfterTheLastRowKeepsEveryRow) {
+  const png_kind kind{"small", 300, 200, 2, 8, 0, PNG_ALL_FILTERS, false, 0};
+  const std::string whole = png_bytes(kind);
+  write_file("whole.png", whole);
+  int own_result = -1, libpng_result = -1;
+  bool taken = false;
+  load_both(dir + "/whole.png", own_result, libpng_result, taken);
+  ASSERT_EQ(own_result, load_ok);
+  const fitted_picture intact = own;
+  // The last image chunk stands just before IEND's length.
+  const size_t end_chunk = whole.rfind("IEND");
+  ASSERT_NE(end_chunk, std::string::npos);
+  ASSERT_EQ(whole.rfind("IDAT", end_chunk), whole.rfind("IDAT"));
+  std::string bytes = whole;
+  bytes[end_chunk - 4 - 2] = static_cast<char>(~bytes[end_chunk - 4 - 2]);
+  write_file("damaged.png", bytes);
+  load_both(dir + "/damaged.png", own_result, libpng_result, taken);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(own_result, load_ok);
+  EXPECT_EQ(libpng_result, load_ok);
+  EXPECT_TRUE(own.rgb == intact.rgb);
+  EXPECT_TRUE(libpngs.rgb == intact.rgb);
 }
 
 }  // namespace

@@ -36,7 +36,15 @@ struct png_job {
 
 // A file that breaks off part way shows the rows read: those handed on
 // already, or the whole picture as far as its passes got (the rest black).
+// libpng checks what follows the last row (the image data's last CRC, the
+// end of its stream) inside the call that read that row, after the row was
+// written out: a fault found there still leaves the row to show.
 int keep_read(png_job& job, picture_fitter& fitter) {
+  if (!job.interlaced && job.rows < job.height && png_get_current_row_number(job.png) > uint32_t(job.rows)) {
+    over_black(job.pixels, job.rgb, job.width);
+    fitter.row(job.rgb);
+    ++job.rows;
+  }
   if (job.rows == 0) return load_failed;
   if (job.interlaced)
     for (int y = 0; y < job.height; ++y) {
