@@ -300,8 +300,10 @@ TEST_F(GifFrameTest, FullTableAndNewestEntryShowGiflibsPicture) {
   EXPECT_TRUE(same_pictures());
 }
 
-// A file with broken codes or blocks, or cut short, is left to giflib: the
-// loader shows what giflib shows of it, or says what giflib says; codes
+// A file with broken codes or blocks, or cut short (even after the
+// frame's last code, before the empty block that ends its data), is left
+// to giflib: the loader shows what giflib shows of it, or says what
+// giflib says; codes
 // changed into other codes that still make a frame show that frame, as
 // giflib shows it.
 TEST_F(GifFrameTest, DamagedFilesAreGiflibs) {
@@ -329,6 +331,10 @@ TEST_F(GifFrameTest, DamagedFilesAreGiflibs) {
         {"a byte of the codes changed", whole.size() / 3, '\x5A', std::string::npos, false},
         {"cut in the codes", std::string::npos, 0, whole.size() / 2, true},
         {"cut before the codes", std::string::npos, 0, data - 3, true},
+        // The frame's codes all there, the blocks after them not (the
+        // empty block stands before the 16 bytes of the second frame).
+        {"cut in the last data block", std::string::npos, 0, whole.size() - 16 - 2, true},
+        {"cut before the empty block", std::string::npos, 0, whole.size() - 16 - 1, true},
         {"no frame", 13 + 768 + 9, 0x3B, std::string::npos, true},
         {"a record of no kind", 13 + 768 + 9, 0x55, std::string::npos, true},
     };

@@ -106,6 +106,7 @@ class code_reader {
         const int length = ended_ ? 0 : in_.byte();
         if (length <= 0) {
           ended_ = true;
+          terminated_ = terminated_ || length == 0;
           return -1;
         }
         block_left_ = length;
@@ -125,12 +126,21 @@ class code_reader {
     return code;
   }
 
+  // Reads the frame's data blocks left after its codes, up to the empty
+  // block that ends them, as giflib does once a frame is whole: false when
+  // the file ends before, for giflib to show what it makes of such a file.
+  bool rest_readable() {
+    if (terminated_) return true;
+    return !ended_ && in_.skip(static_cast<size_t>(block_left_)) && in_.skip_blocks();
+  }
+
  private:
   byte_reader& in_;
   uint64_t buffer_ = 0;
   int count_ = 0;        // bits in buffer_
   int block_left_ = 0;   // bytes left in the current data block
   bool ended_ = false;
+  bool terminated_ = false;  // the empty block was read
 };
 
 // The LZW table. Each code's string is kept as chunks of 8 indices from
@@ -432,6 +442,7 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
     whole = job->decode(codes, min_bits);
     if (whole) job->finish();
   }
+  whole = whole && codes.rest_readable();
   fitter.finish();
   return whole ? gif_frame_ok : gif_frame_unsuitable;
 }
