@@ -8,7 +8,9 @@
 #                                     files/, pictures to sort
 #
 # `cpack -G DEB` in the build directory makes the Debian package; its
-# dependencies are the libraries' packages that dpkg-shlibdeps finds.
+# dependencies are the libraries' packages that dpkg-shlibdeps finds, and
+# the packages of the libraries the loader opens only when it needs them,
+# which dpkg-shlibdeps cannot see (cmake/opened_libraries.cmake).
 include(GNUInstallDirs)
 
 # The version as the program prints it ("%4.2f"), from its one definition.
@@ -57,4 +59,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+get_property(opened_packages GLOBAL PROPERTY TOV_OPENED_PACKAGES)
+list(JOIN opened_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -9,7 +9,11 @@ list(REMOVE_ITEM TOV_TEST_SUPPORT ${TOV_TEST_CP932})
 tov_cp932_sources(TOV_TEST_CP932 ${TOV_TEST_CP932})
 add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT} ${TOV_TEST_CP932})
 target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest)
+# The test pictures' HEIC/AVIF and TIFF writers call libheif and libtiff,
+# which the loader itself only opens when it needs them.
+pkg_check_modules(TOV_TEST_WRITERS REQUIRED IMPORTED_TARGET libheif libtiff-4)
+target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest
+  PkgConfig::TOV_TEST_WRITERS)
 target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 
 # g++ 12 at -O3 takes "text" + std::string(...) in the tests for a memcpy

@@ -5,7 +5,8 @@
 // instead when it covers the fitted size. A file cut short is padded with
 // zeros to the length it declares, since libheif refuses any picture whose
 // data reaches past the file's end: the coded data before the cut shows.
-// libheif is not initialised (heif_init), so it loads no plugins.
+// libheif is not initialised (heif_init), so it loads no plugins. It is
+// opened when the first HEIF or AVIF file is decoded (shared_library.h).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,36 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
+#include "loader/decoders/shared_library.h"
 #include "loader/picture/over_black.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
 
 namespace {
+
+// The functions of libheif this decoder calls.
+#define TOV_HEIF_FUNCTIONS(X)                                                                        \
+  X(heif_context_alloc) X(heif_context_free) X(heif_context_set_max_decoding_threads)                \
+  X(heif_context_read_from_memory_without_copy) X(heif_context_get_primary_image_handle)             \
+  X(heif_image_handle_get_width) X(heif_image_handle_get_height)                                     \
+  X(heif_image_handle_get_list_of_thumbnail_IDs) X(heif_image_handle_get_thumbnail)                  \
+  X(heif_image_handle_has_alpha_channel) X(heif_image_handle_release) X(heif_decoding_options_alloc) \
+  X(heif_decoding_options_free) X(heif_decode_image) X(heif_image_get_plane_readonly)                \
+  X(heif_image_get_width) X(heif_image_get_height) X(heif_image_release)
+
+struct heif_functions {
+  static constexpr const char* library_name = "libheif";
+  static constexpr const char* soname = TOV_LIBHEIF_SONAME;
+  TOV_HEIF_FUNCTIONS(TOV_FUNCTION_MEMBER)
+  const char* find(void* library) {
+    TOV_HEIF_FUNCTIONS(TOV_FIND_FUNCTION)
+    return nullptr;
+  }
+};
+
+// libheif, once a file has needed it.
+const heif_functions* libheif = nullptr;
 
 // What the decoding holds, released whatever happens.
 struct heif_job {
@@ -29,10 +54,10 @@ struct heif_job {
   heif_image_handle* chosen = nullptr;  // the primary or a thumbnail of it
   heif_image* image = nullptr;
   ~heif_job() {
-    if (image) heif_image_release(image);
-    if (chosen && chosen != primary) heif_image_handle_release(chosen);
-    if (primary) heif_image_handle_release(primary);
-    if (context) heif_context_free(context);
+    if (image) libheif->heif_image_release(image);
+    if (chosen && chosen != primary) libheif->heif_image_handle_release(chosen);
+    if (primary) libheif->heif_image_handle_release(primary);
+    if (context) libheif->heif_context_free(context);
   }
 };
 
@@ -72,19 +97,19 @@ heif_image_handle* smallest_covering(heif_image_handle* primary, int width, int 
   fit_size(width, height, fitted_width, fitted_height);
   heif_image_handle* chosen = primary;
   heif_item_id ids[8];
-  const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 8);
+  const int count = libheif->heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 8);
   for (int i = 0; i < count; ++i) {
     heif_image_handle* thumbnail = nullptr;
-    if (heif_image_handle_get_thumbnail(primary, ids[i], &thumbnail).code != heif_error_Ok) continue;
-    const int w = heif_image_handle_get_width(thumbnail), h = heif_image_handle_get_height(thumbnail);
+    if (libheif->heif_image_handle_get_thumbnail(primary, ids[i], &thumbnail).code != heif_error_Ok) continue;
+    const int w = libheif->heif_image_handle_get_width(thumbnail), h = libheif->heif_image_handle_get_height(thumbnail);
     // Of the same proportions, to a pixel's rounding.
     const long long skew = static_cast<long long>(w) * height - static_cast<long long>(h) * width;
     const bool covers = w >= fitted_width && h >= fitted_height && std::llabs(skew) <= std::max(width, height);
-    if (covers && (chosen == primary || w < heif_image_handle_get_width(chosen))) {
-      if (chosen != primary) heif_image_handle_release(chosen);
+    if (covers && (chosen == primary || w < libheif->heif_image_handle_get_width(chosen))) {
+      if (chosen != primary) libheif->heif_image_handle_release(chosen);
       chosen = thumbnail;
     } else {
-      heif_image_handle_release(thumbnail);
+      libheif->heif_image_handle_release(thumbnail);
     }
   }
   return chosen;
@@ -95,6 +120,8 @@ heif_image_handle* smallest_covering(heif_image_handle* primary, int width, int 
 int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& out, decode_report& report,
                 char (&reason)[reason_bytes]) {
   report.format = avif ? "AVIF" : "HEIF";
+  libheif = library_functions<heif_functions>(report.format, reason);
+  if (!libheif) return load_failed;
   // libheif keeps pointers into the bytes: they outlast the job.
   file_bytes bytes;
   if (read_whole_file(file, max_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
@@ -114,7 +141,7 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
     size = declared;
   }
   heif_job job;
-  job.context = heif_context_alloc();
+  job.context = libheif->heif_context_alloc();
   if (!job.context) {
     snprintf(reason, reason_bytes, "out of memory");
     return load_failed;
@@ -123,38 +150,39 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
   // where processors are free for them; the AV1 decoder already uses every
   // free processor for each tile, so AVIF tiles are decoded one by one.
   const int processors = start_workers();
-  heif_context_set_max_decoding_threads(job.context, avif || processors < 2 ? 0 : std::min(processors, 4));
-  heif_error error = heif_context_read_from_memory_without_copy(job.context, data, size, nullptr);
-  if (error.code == heif_error_Ok) error = heif_context_get_primary_image_handle(job.context, &job.primary);
+  libheif->heif_context_set_max_decoding_threads(job.context, avif || processors < 2 ? 0 : std::min(processors, 4));
+  heif_error error = libheif->heif_context_read_from_memory_without_copy(job.context, data, size, nullptr);
+  if (error.code == heif_error_Ok) error = libheif->heif_context_get_primary_image_handle(job.context, &job.primary);
   if (error.code != heif_error_Ok) return fail(reason, avif, error);
   // The size after the file's turn, mirror and crop.
-  report.source_width = heif_image_handle_get_width(job.primary);
-  report.source_height = heif_image_handle_get_height(job.primary);
+  report.source_width = libheif->heif_image_handle_get_width(job.primary);
+  report.source_height = libheif->heif_image_handle_get_height(job.primary);
   if (report.source_width <= 0 || report.source_height <= 0) {
     snprintf(reason, reason_bytes, "broken %s: picture of no size", report.format);
     return load_failed;
   }
   job.chosen = smallest_covering(job.primary, report.source_width, report.source_height);
-  const int width = heif_image_handle_get_width(job.chosen), height = heif_image_handle_get_height(job.chosen);
+  const int width = libheif->heif_image_handle_get_width(job.chosen);
+  const int height = libheif->heif_image_handle_get_height(job.chosen);
   if (static_cast<long long>(width) * height > max_area) {
     snprintf(reason, reason_bytes, "picture too large (%d x %d)", width, height);
     return load_failed;
   }
-  heif_decoding_options* options = heif_decoding_options_alloc();
+  heif_decoding_options* options = libheif->heif_decoding_options_alloc();
   if (!options) {
     snprintf(reason, reason_bytes, "out of memory");
     return load_failed;
   }
   options->convert_hdr_to_8bit = 1;
-  const bool alpha = heif_image_handle_has_alpha_channel(job.chosen);
-  error = heif_decode_image(job.chosen, &job.image, heif_colorspace_RGB,
+  const bool alpha = libheif->heif_image_handle_has_alpha_channel(job.chosen);
+  error = libheif->heif_decode_image(job.chosen, &job.image, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
-  heif_decoding_options_free(options);
+  libheif->heif_decoding_options_free(options);
   if (error.code != heif_error_Ok) return fail(reason, avif, error);
   int stride = 0;
-  const uint8_t* rows = heif_image_get_plane_readonly(job.image, heif_channel_interleaved, &stride);
-  const int image_width = heif_image_get_width(job.image, heif_channel_interleaved);
-  const int image_height = heif_image_get_height(job.image, heif_channel_interleaved);
+  const uint8_t* rows = libheif->heif_image_get_plane_readonly(job.image, heif_channel_interleaved, &stride);
+  const int image_width = libheif->heif_image_get_width(job.image, heif_channel_interleaved);
+  const int image_height = libheif->heif_image_get_height(job.image, heif_channel_interleaved);
   if (!rows || image_width <= 0 || image_height <= 0) {
     snprintf(reason, reason_bytes, "broken %s: no picture decoded", report.format);
     return load_failed;

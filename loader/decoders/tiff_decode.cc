@@ -7,7 +7,8 @@
 // transposes): a picture whose orientation tag says it stands otherwise is
 // gathered whole as stored and turned upright here. libtiff has no way of
 // decoding a picture smaller. Its messages are kept, never printed: the
-// first error is the reason a file is refused.
+// first error is the reason a file is refused. libtiff is opened when the
+// first TIFF file is decoded (shared_library.h).
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -17,12 +18,33 @@
 #include <tiffio.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/decoders/shared_library.h"
 #include "loader/picture/exif_orientation.h"
 #include "loader/picture/upright.h"
 
 namespace tov::loader {
 
 namespace {
+
+// The functions of libtiff this decoder calls.
+#define TOV_TIFF_FUNCTIONS(X)                                                                             \
+  X(TIFFSetErrorHandler) X(TIFFSetWarningHandler) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree)          \
+  X(TIFFOpenOptionsSetErrorHandlerExtR) X(TIFFOpenOptionsSetWarningHandlerExtR)                           \
+  X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFClientOpenExt) X(TIFFClose) X(TIFFIsTiled) X(TIFFGetField) \
+  X(TIFFGetFieldDefaulted) X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)
+
+struct tiff_functions {
+  static constexpr const char* library_name = "libtiff";
+  static constexpr const char* soname = TOV_LIBTIFF_SONAME;
+  TOV_TIFF_FUNCTIONS(TOV_FUNCTION_MEMBER)
+  const char* find(void* library) {
+    TOV_TIFF_FUNCTIONS(TOV_FIND_FUNCTION)
+    return nullptr;
+  }
+};
+
+// libtiff, once a file has needed it.
+const tiff_functions* libtiff = nullptr;
 
 // The first error libtiff reports for this file.
 struct tiff_messages {
@@ -75,8 +97,8 @@ struct tiff_job {
   TIFFRGBAImage image{};
   bool image_begun = false;
   ~tiff_job() {
-    if (image_begun) TIFFRGBAImageEnd(&image);
-    if (tiff) TIFFClose(tiff);
+    if (image_begun) libtiff->TIFFRGBAImageEnd(&image);
+    if (tiff) libtiff->TIFFClose(tiff);
   }
 };
 
@@ -93,8 +115,8 @@ void to_rgb(const uint32_t* abgr, uint8_t* rgb, int width) {
 // strips or tiles, at least 64 rows.
 void block_rows(TIFF* tiff, int height, int& block, int& band) {
   uint32_t rows = 0;
-  if (TIFFIsTiled(tiff)) TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
-  else TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  if (libtiff->TIFFIsTiled(tiff)) libtiff->TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+  else libtiff->TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
   block = rows == 0 || rows > static_cast<uint32_t>(height) ? height : static_cast<int>(rows);
   band = std::min(height, (63 + block) / block * block);
 }
@@ -108,7 +130,7 @@ int read_band(TIFFRGBAImage& image, uint32_t* pixels, int width, int y, int n, i
     std::fill(at, at + static_cast<size_t>(width) * rows, 0u);
     image.row_offset = from;
     image.col_offset = 0;
-    return TIFFRGBAImageGet(&image, at, static_cast<uint32_t>(width), static_cast<uint32_t>(rows)) != 0;
+    return libtiff->TIFFRGBAImageGet(&image, at, static_cast<uint32_t>(width), static_cast<uint32_t>(rows)) != 0;
   };
   if (read(y, n)) return n;
   int done = 0;
@@ -122,23 +144,25 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
                 char (&reason)[reason_bytes]) {
   report.format = "TIFF";
   reason[0] = '\0';
-  TIFFSetErrorHandler(nullptr);  // nothing sent to libtiff's own handlers is printed
-  TIFFSetWarningHandler(nullptr);
+  libtiff = library_functions<tiff_functions>(report.format, reason);
+  if (!libtiff) return load_failed;
+  libtiff->TIFFSetErrorHandler(nullptr);  // nothing sent to libtiff's own handlers is printed
+  libtiff->TIFFSetWarningHandler(nullptr);
   tiff_messages messages{reason};
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* options = libtiff->TIFFOpenOptionsAlloc();
   if (!options) {
     snprintf(reason, reason_bytes, "out of memory");
     return load_failed;
   }
-  TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(max_upright_bytes));
+  libtiff->TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &messages);
+  libtiff->TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, nullptr);
+  libtiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(max_upright_bytes));
   tiff_job job;
   // "m": the file is read, never mapped (a file that shrinks while mapped
   // would end the loader).
-  job.tiff = TIFFClientOpenExt("", "rm", file, file_read, file_write, file_seek, file_close, file_size, no_map,
-                               no_unmap, options);
-  TIFFOpenOptionsFree(options);
+  job.tiff = libtiff->TIFFClientOpenExt("", "rm", file, file_read, file_write, file_seek, file_close, file_size,
+                                        no_map, no_unmap, options);
+  libtiff->TIFFOpenOptionsFree(options);
   if (!job.tiff) {
     if (!messages.errors) snprintf(reason, reason_bytes, "broken TIFF");
     return load_failed;
@@ -146,7 +170,8 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   char message[1024] = "";
   // Stop on a strip or tile that cannot be read: else libtiff goes on with
   // the rows of the one before in its place.
-  if (!TIFFRGBAImageOK(job.tiff, message) || !TIFFRGBAImageBegin(&job.image, job.tiff, 1, message)) {
+  if (!libtiff->TIFFRGBAImageOK(job.tiff, message) ||
+      !libtiff->TIFFRGBAImageBegin(&job.image, job.tiff, 1, message)) {
     snprintf(reason, reason_bytes, "TIFF of a kind not read: %.160s", message);
     return load_failed;
   }
