@@ -2,12 +2,18 @@
 // puts the programs, the manual pages and the sample in their places, and the
 // installed tov, with only the prefix's bin/ on PATH, sorts a copy of the
 // installed sample: the settings screen, each picture shown by the installed
-// tovload, a copy made, the end with code 0.
+// tovload, a copy made, the end with code 0. The Debian package depends on
+// the packages of the libraries tovload opens only when a picture needs them.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <libheif/heif.h>
+#include <tiffio.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/support/cp932.h"
@@ -89,6 +95,56 @@ TEST_F(InstallTest, InstalledTovSortsACopyOfTheInstalledSample) {
   EXPECT_TRUE(exists("sample/files/CHECKER.BMP"));
   EXPECT_FALSE(exists("sample/sorted/cats/GRADIENT.PNG"));
   EXPECT_EQ(read_file("sample/data/TOV_CNF.dat"), read_file(prefix + "/share/tov/sample/data/TOV_CNF.dat"));
+}
+
+// The Debian package that holds the library of function (linked here by its
+// use), found through the dynamic linker, or "".
+std::string package_holding(const char* function) {
+  Dl_info where{};
+  void* address = dlsym(RTLD_DEFAULT, function);
+  if (!address || !dladdr(address, &where) || !where.dli_fname) return "";
+  const std::string file = fs::canonical(where.dli_fname);
+  const program_result r = testing::run_program({"/usr/bin/dpkg-query", "-S", file}, "", "/");
+  return r.exit_code == 0 ? r.out.substr(0, r.out.find_first_of(":, ")) : "";
+}
+
+TEST_F(InstallTest, DebianPackageDependsOnTheLibrariesTovloadOpens) {
+  for (const char* tool : {"/usr/bin/dpkg-query", "/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  const std::string cpack = (fs::path(TOV_CMAKE).parent_path() / "cpack").string();
+  const program_result made = testing::run_program(
+      {cpack, "--config", std::string(TOV_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", dir + "/package"}, "",
+      dir);
+  ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+  std::string package;
+  for (const auto& entry : fs::directory_iterator(dir + "/package"))
+    if (entry.path().extension() == ".deb") package = entry.path();
+  ASSERT_NE(package, "") << "no package made";
+  const program_result depends = testing::run_program({"/usr/bin/dpkg-deb", "-f", package, "Depends"}, "", dir);
+  ASSERT_EQ(depends.exit_code, 0) << depends.err;
+
+  // "libheif1 (>= 1.15.1), libtiff6 (>= 4.5.0), libc6 (>= 2.34), ...": the names.
+  std::set<std::string> names;
+  for (size_t at = 0; at < depends.out.size();) {
+    const size_t end = std::min(depends.out.find(',', at), depends.out.size());
+    const std::string item = depends.out.substr(at, end - at);
+    const size_t start = item.find_first_not_of(" \n");
+    if (start != std::string::npos) names.insert(item.substr(start, item.find_first_of(" \n(", start) - start));
+    at = end + 1;
+  }
+  // The functions' addresses keep both libraries linked into this test.
+  const struct {
+    const char* name;
+    const void* address;
+  } functions[] = {{"heif_context_alloc", reinterpret_cast<const void*>(&heif_context_alloc)},
+                   {"TIFFClientOpenExt", reinterpret_cast<const void*>(&TIFFClientOpenExt)}};
+  for (const auto& [function, address] : functions) {
+    SCOPED_TRACE(function);
+    ASSERT_NE(address, nullptr);
+    const std::string holder = package_holding(function);
+    ASSERT_NE(holder, "") << "no package holds the library of " << function;
+    EXPECT_EQ(names.count(holder), 1u) << holder << " missing in: " << depends.out;
+  }
 }
 
 }  // namespace
