@@ -72,8 +72,12 @@ int main(int argc, char** argv) {
   const machine::shown_picture& shown = machine::current_picture();
   if (std::FILE* out = std::fopen(argv[3], "wb")) {
     std::fprintf(out, "P6\n%d %d\n255\n", machine::picture_width, machine::picture_height);
-    for (int i = 0; i < machine::picture_width * machine::picture_height; ++i)
-      std::fwrite(shown.rgba + i * 4, 1, 3, out);
+    for (int i = 0; i < machine::picture_width * machine::picture_height; ++i) {
+      const uint32_t rgb = shown.palette[shown.colours[i]];
+      std::fputc(static_cast<int>(rgb >> 16 & 0xFF), out);
+      std::fputc(static_cast<int>(rgb >> 8 & 0xFF), out);
+      std::fputc(static_cast<int>(rgb & 0xFF), out);
+    }
     std::fclose(out);
   }
 

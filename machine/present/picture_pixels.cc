@@ -1,12 +1,11 @@
-// The shown page read through the palette into colour numbers and RGBA,
-// cached by the graphics generation, with the picture's own area; the mean
-// colour of a cell; the chafa canvas the symbols method draws with.
+// The shown page read through the palette into colour numbers, cached by
+// the graphics generation, with the picture's own area; the mean colour of a
+// cell.
 #include "machine/present/picture_pixels.h"
 
 #include <array>
 #include <cstring>
 
-#include "machine/host/signal_mask.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
 
@@ -35,7 +34,6 @@ struct picture_cache {
   uint32_t serial;          // raised when the pixels differ from the last ones
   conversion picture;
   conversion next;          // the conversion in progress
-  std::array<uint8_t, picture_pixel_count * 4> rgba;
 };
 
 picture_cache cache = {};
@@ -74,19 +72,6 @@ void convert(conversion* out) {
   out->lit = out->x1 > out->x0;
 }
 
-// RGBA of the cached picture, for chafa.
-void fill_rgba() {
-  uint8_t* p = cache.rgba.data();
-  for (uint8_t colour : cache.picture.colours) {
-    const uint32_t rgb = cache.picture.palette[colour];
-    p[0] = static_cast<uint8_t>(rgb >> 16);
-    p[1] = static_cast<uint8_t>(rgb >> 8);
-    p[2] = static_cast<uint8_t>(rgb);
-    p[3] = 255;
-    p += 4;
-  }
-}
-
 }  // namespace
 
 const shown_picture& current_picture() {
@@ -95,7 +80,6 @@ const shown_picture& current_picture() {
     convert(&cache.next);
     if (!cache.converted || !(cache.next == cache.picture)) {
       cache.picture = cache.next;
-      fill_rgba();
       ++cache.serial;
       if (cache.serial == 0) cache.serial = 1;
     }
@@ -105,7 +89,6 @@ const shown_picture& current_picture() {
   const conversion& p = cache.picture;
   answer = {d.graphics_display_on && cache.converted && p.lit,
             cache.serial,
-            cache.rgba.data(),
             p.colours.data(),
             p.palette.data(),
             p.x0,
@@ -132,31 +115,6 @@ uint32_t picture_cell_mean(int column, int row) {
   }
   constexpr uint32_t n = cell_width * cell_height;
   return ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
-}
-
-ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height) {
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, text_columns, text_lines);
-  chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
-  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config, mode);
-  if (mode == CHAFA_PIXEL_MODE_SYMBOLS) {
-    // Block elements only: halves, quadrants and eighths, which every
-    // terminal font has and draws one column wide.
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                                       CHAFA_SYMBOL_TAG_SPACE));
-    chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_BAD);
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_symbol_map_unref(symbols);
-  }
-  all_signals_held held;  // chafa's worker threads inherit the mask
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_config_unref(config);
-  const shown_picture& picture = current_picture();
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, picture.rgba, picture_width,
-                               picture_height, picture_width * 4);
-  return canvas;
 }
 
 }  // namespace tov::machine

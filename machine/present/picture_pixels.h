@@ -1,11 +1,9 @@
 // The shown graphics page as pixels for the picture methods: the planes read
 // through the palette, converted once per change of the graphics layer into
-// colour numbers, RGBA (4 bits a channel scaled to 8) and the picture's own
-// area; the nearest-pixel scaling that sends it at the terminal's cell size
-// in exactly its own colours; and the chafa canvas of the symbols method.
+// colour numbers, the palette (4 bits a channel scaled to 8) and the
+// picture's own area; the nearest-pixel scaling that sends it at the
+// terminal's cell size in exactly its own colours.
 #pragma once
-
-#include <chafa.h>
 
 #include <cstdint>
 
@@ -18,8 +16,7 @@ inline constexpr int picture_height = 400;
 struct shown_picture {
   bool visible;     // graphics display on and something other than black in it
   uint32_t serial;  // changes whenever the pixels change; 0 before any picture
-  const uint8_t* rgba;     // picture_width x picture_height pixels, 4 bytes each
-  const uint8_t* colours;  // the same pixels as colour numbers 0..15
+  const uint8_t* colours;  // picture_width x picture_height pixels, colour numbers 0..15
   const uint32_t* palette; // 16 colours as 0xRRGGBB, by colour number
   // The picture's own area: the smallest rectangle, x0 <= x < x1 and
   // y0 <= y < y1, that holds every pixel other than black.
@@ -51,10 +48,5 @@ constexpr int scaled_source(int at, int span, int size) {
 constexpr int scaled_edge(int source, int span, int size) {
   return static_cast<int>((2LL * span * source + size - 1) / size / 2);
 }
-
-// A canvas of 80 x 25 cells of cell_width x cell_height pixels, in true
-// colour, for a pixel mode, with the current picture drawn on it. The caller
-// unreferences it.
-ChafaCanvas* picture_canvas(ChafaPixelMode mode, int cell_width, int cell_height);
 
 }  // namespace tov::machine

@@ -3,10 +3,10 @@
 // two colours); a character stands in its colour on the cell's background
 // colour. The cells are worked out once per new picture.
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "machine/pc98/display_state.h"
+#include "machine/present/block_symbols.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
 
@@ -23,35 +23,20 @@ struct symbol_state {
 
 symbol_state symbols = {false, 0, {}};
 
-// A chafa colour (0xRRGGBB, or negative for none) as a presenter colour.
-uint32_t rgb_of(gint colour, gint otherwise) {
-  if (colour < 0) colour = otherwise;
-  if (colour < 0) return colour_black;
-  return colour_rgb | (static_cast<uint32_t>(colour) & 0xFFFFFF);
-}
+static_assert(text_columns * block_cell_width == picture_width &&
+              text_lines * block_cell_height == picture_height);
 
-// Encodes one code point as UTF-8 into glyph (8 bytes).
-void utf8_of(gunichar c, char* glyph) {
-  gint n = g_unichar_to_utf8(c, glyph);
-  if (n <= 0 || n > 7) n = 0;
-  glyph[n] = '\0';
-  if (n == 0) std::strcpy(glyph, " ");
-}
-
-// Works the picture's cells out from a symbol canvas.
+// Works the picture's cells out from its pixels.
 void make_cells() {
-  ChafaCanvas* canvas = picture_canvas(CHAFA_PIXEL_MODE_SYMBOLS, 8, 16);
+  const shown_picture& picture = current_picture();
   for (int row = 0; row < text_lines; ++row) {
     for (int column = 0; column < text_columns; ++column) {
-      picture_cell& cell = symbols.cells[row * text_columns + column];
-      utf8_of(chafa_canvas_get_char_at(canvas, column, row), cell.glyph);
-      gint fg = -1, bg = -1;
-      chafa_canvas_get_colors_at(canvas, column, row, &fg, &bg);
-      cell.foreground = rgb_of(fg, bg);
-      cell.background = rgb_of(bg, fg);
+      const uint8_t* pixels = picture.colours + row * block_cell_height * picture_width +
+                              column * block_cell_width;
+      encode_block_cell(pixels, picture_width, picture.palette,
+                        &symbols.cells[row * text_columns + column]);
     }
   }
-  chafa_canvas_unref(canvas);
 }
 
 // Before the text: the cells made again for a new picture. Nothing is

@@ -1,0 +1,23 @@
+// A picture cell of 8 x 16 pixels as one block element in two true colours:
+// of the block elements every terminal font has (space, halves, quadrants,
+// eighths), the glyph and colours whose drawing is nearest the pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/present/picture_layer.h"
+
+namespace tov::machine {
+
+inline constexpr int block_cell_width = 8;
+inline constexpr int block_cell_height = 16;
+
+// Fills cell with the look of the 8 x 16 colour numbers at colours (a row
+// every stride bytes) shown through palette (16 colours as 0xRRGGBB): the
+// glyph and its two colours (true colour) of least squared error over the
+// pixels' channels, each colour the rounded mean of the pixels its side
+// covers. A cell whose two colours come out equal is a space.
+void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palette,
+                       picture_cell* cell);
+
+}  // namespace tov::machine
