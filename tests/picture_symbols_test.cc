@@ -92,5 +92,39 @@ TEST_F(PictureLayer, SymbolsShowTheTwoColoursOfACellSplitAcrossIt) {
   EXPECT_EQ(bottom, grey);
 }
 
+TEST_F(PictureLayer, SymbolsDrawEachCellsShapeWithItsBlockElementInItsTwoColours) {
+  m::use_picture_layer(m::symbol_picture);
+  fill(0, 639, 0, 399, 1);
+  // In the first cell row, one cell a shape in grey on the blue.
+  struct shape {
+    const char* name;
+    int x0, x1, y0, y1;  // the grey pixels of the cell at column
+    int column;
+    const char* glyph;
+    uint32_t foreground, background;
+  };
+  const shape shapes[] = {
+      {"right half", 4, 7, 0, 15, 0, "\xe2\x96\x90", grey, blue},
+      {"left half", 8, 11, 0, 15, 1, "\xe2\x96\x90", blue, grey},
+      {"upper right quadrant", 20, 23, 0, 7, 2, "\xe2\x96\x9d", grey, blue},
+      {"lower left quadrant", 24, 27, 8, 15, 3, "\xe2\x96\x96", grey, blue},
+      {"lower one eighth", 32, 39, 14, 15, 4, "\xe2\x96\x81", grey, blue},
+      {"left one eighth", 40, 40, 0, 15, 5, "\xe2\x96\x8f", grey, blue},
+      {"lower seven eighths", 48, 55, 2, 15, 6, "\xe2\x96\x94", blue, grey},
+  };
+  for (const shape& s : shapes) fill(s.x0, s.x1, s.y0, s.y1, 8);
+  draw();
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    const screen_cell& cell = term.cells[0][s.column];
+    EXPECT_EQ(cell.glyph, s.glyph);
+    EXPECT_EQ(cell.foreground, s.foreground);
+    EXPECT_EQ(cell.background, s.background);
+  }
+  // The cells beside them: spaces on the blue.
+  EXPECT_EQ(term.cells[0][7].glyph, " ");
+  EXPECT_EQ(term.cells[0][7].background, blue);
+}
+
 }  // namespace
 }  // namespace tov::testing

@@ -116,11 +116,20 @@ void PictureLayer::print(const std::string& bytes) {
 
 void PictureLayer::fill(int x0, int x1, int y0, int y1, int colour) {
   static constexpr uint16_t planes[4] = {0xA800, 0xB000, 0xB800, 0xE000};
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; x += 8)
-      for (int p = 0; p < 4; ++p)
-        m::poke_byte(planes[p], static_cast<uint16_t>(y * 80 + x / 8),
-                     colour & (1 << p) ? 0xFF : 0x00);
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0 & ~7; x <= x1; x += 8) {
+      // The pixels of this byte inside x0..x1 (the leftmost is bit 7).
+      uint8_t inside = 0;
+      for (int bit = 0; bit < 8; ++bit)
+        if (x + bit >= x0 && x + bit <= x1) inside |= static_cast<uint8_t>(0x80 >> bit);
+      const auto offset = static_cast<uint16_t>(y * 80 + x / 8);
+      for (int p = 0; p < 4; ++p) {
+        const uint8_t old = m::peek_byte(planes[p], offset);
+        m::poke_byte(planes[p], offset,
+                     static_cast<uint8_t>(colour & (1 << p) ? old | inside : old & ~inside));
+      }
+    }
+  }
 }
 
 void PictureLayer::paint_halves() {

@@ -43,8 +43,8 @@ class PictureLayer : public MachineTest {
   // Prints bytes as the system does.
   void print(const std::string& bytes);
 
-  // Fills a rectangle of pixels (x0..x1 by y0..y1, x a multiple of 8) with a
-  // colour number, through the plane memory.
+  // Fills a rectangle of pixels (x0..x1 by y0..y1) with a colour number,
+  // through the plane memory.
   static void fill(int x0, int x1, int y0, int y1, int colour);
 
   // The known picture: the left half colour 1 (blue), the right half
