@@ -25,3 +25,10 @@ target_include_directories(terminal_start_bench PRIVATE ${CMAKE_SOURCE_DIR})
 # bench/time_to_picture.py to compare with the libjpeg-only path.
 add_executable(tovload_libjpeg ${CMAKE_SOURCE_DIR}/loader/main.cc ${CMAKE_SOURCE_DIR}/bench/libjpeg_only.cc)
 target_link_libraries(tovload_libjpeg PRIVATE tov_loader)
+# symbols_bench sets the presenter's block symbol encoder beside chafa's
+# canvas (error and time) for bench/symbols_bench.sh; it draws the cells
+# with the tests' block drawing.
+pkg_check_modules(TOV_BENCH_CHAFA REQUIRED IMPORTED_TARGET chafa)
+add_executable(symbols_bench ${CMAKE_SOURCE_DIR}/bench/symbols_bench.cc
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc ${CMAKE_SOURCE_DIR}/tests/support/block_drawing.cc)
+target_link_libraries(symbols_bench PRIVATE tov_loader tov_platform PkgConfig::TOV_BENCH_CHAFA)
