@@ -44,19 +44,6 @@ loader::indexed_picture indexed;
 loader::picture_planes planes;
 std::vector<uint8_t> rgba(machine::picture_width * machine::picture_height * 4);
 
-// The presenter's encoder on every cell.
-void encode_ours(const machine::shown_picture& picture, cells* out) {
-  for (int row = 0; row < text_lines; ++row) {
-    for (int column = 0; column < text_columns; ++column) {
-      const uint8_t* pixels = picture.colours +
-                              row * machine::block_cell_height * machine::picture_width +
-                              column * machine::block_cell_width;
-      machine::encode_block_cell(pixels, machine::picture_width, picture.palette,
-                                 &(*out)[row * text_columns + column]);
-    }
-  }
-}
-
 // A chafa colour (0xRRGGBB, or negative for none) as a presenter colour.
 uint32_t rgb_of(gint colour, gint otherwise) {
   if (colour < 0) colour = otherwise;
@@ -173,7 +160,7 @@ int main(int argc, char** argv) {
   static cells ours, theirs;
   std::vector<double> our_times, their_times;
   for (int r = 0; r < rounds; ++r) {
-    our_times.push_back(bench::time_ms([&] { encode_ours(picture, &ours); }));
+    our_times.push_back(bench::time_ms([&] { machine::encode_block_picture(picture, ours.data()); }));
     their_times.push_back(bench::time_ms([&] { encode_chafa(picture, &theirs); }));
   }
   static cells_error our_error, their_error;

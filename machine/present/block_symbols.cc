@@ -3,12 +3,15 @@
 // the rounded mean of the pixels it covers, so a glyph's error follows from
 // the sums of the sides' channels alone. The sums of the cell's rows, of its
 // columns' upper and lower halves and of its quadrants give every side's sum
-// at once, and the glyph of least error wins.
+// at once, and the glyph of least error wins. The picture's 80 x 25 cells
+// are worked out one by one.
 #include "machine/present/block_symbols.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
+
+#include "machine/pc98/display_state.h"
 
 namespace tov::machine {
 
@@ -191,6 +194,19 @@ void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palet
   glyph_utf8(best_foreground == best_background ? glyphs[0] : *best, cell->glyph);
   cell->foreground = colour_rgb | best_foreground;
   cell->background = colour_rgb | best_background;
+}
+
+static_assert(text_columns * block_cell_width == picture_width &&
+              text_lines * block_cell_height == picture_height);
+
+void encode_block_picture(const shown_picture& picture, picture_cell* cells) {
+  for (int row = 0; row < text_lines; ++row) {
+    for (int column = 0; column < text_columns; ++column) {
+      const uint8_t* pixels = picture.colours + row * block_cell_height * picture_width +
+                              column * block_cell_width;
+      encode_block_cell(pixels, picture_width, picture.palette, &cells[row * text_columns + column]);
+    }
+  }
 }
 
 }  // namespace tov::machine

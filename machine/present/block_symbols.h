@@ -1,11 +1,13 @@
 // A picture cell of 8 x 16 pixels as one block element in two true colours:
 // of the block elements every terminal font has (space, halves, quadrants,
-// eighths), the glyph and colours whose drawing is nearest the pixels.
+// eighths), the glyph and colours whose drawing is nearest the pixels; and
+// every cell of the shown picture so.
 #pragma once
 
 #include <cstdint>
 
 #include "machine/present/picture_layer.h"
+#include "machine/present/picture_pixels.h"
 
 namespace tov::machine {
 
@@ -19,5 +21,9 @@ inline constexpr int block_cell_height = 16;
 // covers. A cell whose two colours come out equal is a space.
 void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palette,
                        picture_cell* cell);
+
+// Fills cells (text_cells of them, row after row) with the look of every
+// cell of the picture.
+void encode_block_picture(const shown_picture& picture, picture_cell* cells);
 
 }  // namespace tov::machine

@@ -23,29 +23,13 @@ struct symbol_state {
 
 symbol_state symbols = {false, 0, {}};
 
-static_assert(text_columns * block_cell_width == picture_width &&
-              text_lines * block_cell_height == picture_height);
-
-// Works the picture's cells out from its pixels.
-void make_cells() {
-  const shown_picture& picture = current_picture();
-  for (int row = 0; row < text_lines; ++row) {
-    for (int column = 0; column < text_columns; ++column) {
-      const uint8_t* pixels = picture.colours + row * block_cell_height * picture_width +
-                              column * block_cell_width;
-      encode_block_cell(pixels, picture_width, picture.palette,
-                        &symbols.cells[row * text_columns + column]);
-    }
-  }
-}
-
 // Before the text: the cells made again for a new picture. Nothing is
 // placed: the cells themselves show it.
 bool symbols_begin(std::string*, const frame_view& view) {
   const shown_picture& picture = current_picture();
   symbols.visible = picture.visible && view.pictures;
   if (picture.visible && symbols.made_serial != picture.serial) {
-    make_cells();
+    encode_block_picture(picture, symbols.cells.data());
     symbols.made_serial = picture.serial;
   }
   return false;
