@@ -41,7 +41,7 @@ struct block_glyph {
 // Where the block elements hold a glyph and its inverse (lower and upper
 // seven eighths, a quadrant and the other three), the one whose background is
 // the larger side, so that text standing on the cell takes the colour most
-// of it shows. The same glyphs as chafa's block symbols.
+// of it shows. These are the shapes chafa's block symbols draw.
 constexpr std::array<block_glyph, 20> glyphs = {{
     {0, side_kind::none, 0, 0},                                                   // space
     {0x80, side_kind::rows, 0, 8},                                                // upper half
@@ -75,9 +75,8 @@ constexpr packed_sum packed_of(uint32_t rgb) {
   return static_cast<packed_sum>(rgb >> 16 & 0xFF) << 32 | (rgb >> 8 & 0xFF) << 16 | (rgb & 0xFF);
 }
 
-// The pixel counts of the sides are multiples of 16 (sixteenths of 256, 1 to
-// 8): dividing by twice the count is a multiplication by ceil(2^32 / (32 n)),
-// exact for every dividend below 2^24.
+// A side holds 16 n pixels, n from 1 to 8: dividing by twice the count is a
+// multiplication by ceil(2^32 / (32 n)), exact for every dividend below 2^24.
 constexpr std::array<uint64_t, 9> reciprocal = [] {
   std::array<uint64_t, 9> r{};
   for (uint64_t n = 1; n <= 8; ++n) r[n] = ((1ULL << 32) + 32 * n - 1) / (32 * n);
