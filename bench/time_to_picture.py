@@ -20,7 +20,9 @@ to picture runs from the start of the program to:
            poll with nothing more written for a while) or exits.
 A program that waits is then sent a key. "stream" is tovload with its
 output not a terminal (the decoding, fitting, colours and planes alone),
-timed to its end. Peak memory is the program's own (GNU time, one more
+timed to its end; "start alone" is tovload --help so, the floor of every
+tovload row in time and in memory. Each missed goal is listed with the
+figures of the same run that show why. Peak memory is the program's own (GNU time, one more
 round), bytes are all it wrote. Every figure is the median of the rounds, the programs taking turns
 within each round.
 
@@ -417,6 +419,9 @@ def programs(build, picture, width, height, baseline=None):
         "tovload symbols, silent terminal": ("pty", "silent", "symbols", [tovload, picture],
                                              {"TOV_PICTURES": "symbols"}),
         "tovload stream": ("stream", None, None, [tovload, picture], {}),
+        # The program's start and end alone (its libraries loaded, no
+        # picture): the floor of every row above, in time and in memory.
+        "tovload start alone (--help)": ("stream", None, None, [tovload, "--help"], {}),
         "chafa symbols": ("pty", "plain", "symbols", [chafa, "-f", "symbols", "--size", "80x25", picture], {}),
         "chafa sixel": ("pty", "sixel", "sixel", [chafa, "-f", "sixel", "--size", "80x25", picture], {}),
         "chafa kitty": ("pty", "kitty", "kitty", [chafa, "-f", "kitty", "--size", "80x25", picture], {}),
@@ -615,47 +620,71 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
         r = results.get((picture, cpuset, program))
         return r[key] if r and r[key] is not None else None
 
-    goals = []   # (goal, case, figure, met)
+    goals = []   # (goal, case, figure, met, why: what the run shows of a miss)
+    start_row = "tovload start alone (--help)"
     for name, _, _, _, _, share in pictures:
         for cpuset in cpusets:
+            stream = get(name, cpuset, "tovload stream")
+            start = get(name, cpuset, start_row)
+            libjpeg_stream = get(name, cpuset, "tovload stream, libjpeg only")
             for method in ("symbols", "sixel", "kitty"):
                 t, c = get(name, cpuset, "tovload " + method), get(name, cpuset, "chafa " + method)
                 if t and c:
+                    why = ""
+                    if stream and start:
+                        why = "decoding, fitting and colours alone (stream) take %.2f of chafa's time, the start alone %.2f" % (
+                            stream / c, start / c)
+                        if libjpeg_stream:
+                            why += "; libjpeg's decoding path alone %.2f" % (libjpeg_stream / c)
                     goals.append(("time: at most %s of chafa's" % ("1/3" if share < 0.4 else "1/2"),
                                   "%s, %s, %s" % (name, method, cpuset_name(cpuset)),
-                                  "%.2f" % (t / c), t / c <= share))
-            stream = get(name, cpuset, "tovload stream")
+                                  "%.2f" % (t / c), t / c <= share, why))
             for method in ("symbols", "sixel", "kitty"):
                 t, d = get(name, cpuset, "tovload " + method), draw.get((name, cpuset), {}).get(method)
                 if t and stream and d is not None:
+                    fastest, fastest_stream = get(name, cpuset, "tovload " + method, "fastest"), get(
+                        name, cpuset, "tovload stream", "fastest")
+                    why = "beyond stream and drawing %.0f ms: the terminal's part (raw mode, the queries and their " \
+                          "answers, the bytes through the pty); fastest runs %.0f against %.0f + %.0f" % (
+                              t - stream - d, fastest, fastest_stream, d)
                     goals.append(("time: at most stream + drawing + 10 ms", "%s, %s, %s" % (name, method, cpuset_name(cpuset)),
-                                  "%.0f ms against %.0f + %.0f + 10" % (t, stream, d), t <= stream + d + 10))
+                                  "%.0f ms against %.0f + %.0f + 10" % (t, stream, d), t <= stream + d + 10, why))
             if cpuset != "all" and name in BAND_PICTURES:
                 for mode in ("stream", "sixel"):
                     t, j = get(name, cpuset, "tovload " + mode), get(name, cpuset, "tovload %s, libjpeg only" % mode)
                     if t and j:
+                        ft, fj = get(name, cpuset, "tovload " + mode, "fastest"), get(
+                            name, cpuset, "tovload %s, libjpeg only" % mode, "fastest")
+                        why = "with fewer than 3 processors tovload decodes through libjpeg as this path does; " \
+                              "fastest runs %.1f against %.1f ms (%.2f)" % (ft, fj, ft / fj)
                         goals.append(("1 and 2 processors: no slower than libjpeg alone",
-                                      "%s, %s, %s" % (name, mode, cpuset_name(cpuset)), "%.2f" % (t / j), t <= j))
+                                      "%s, %s, %s" % (name, mode, cpuset_name(cpuset)), "%.2f" % (t / j), t <= j, why))
             silent, answered = get(name, cpuset, "tovload symbols, silent terminal"), get(name, cpuset, "tovload symbols")
             if silent and answered:
+                why = "fastest runs: %.0f ms silent, %.0f ms answered" % (
+                    get(name, cpuset, "tovload symbols, silent terminal", "fastest"),
+                    get(name, cpuset, "tovload symbols", "fastest"))
                 goals.append(("no wait on a terminal that does not answer", "%s, %s" % (name, cpuset_name(cpuset)),
-                              "%+.0f ms" % (silent - answered), silent - answered <= 10))
+                              "%+.0f ms" % (silent - answered), silent - answered <= 10, why))
         for method, share in (("kitty", 1 / 4), ("sixel", 1 / 2)):
             b = get(name, "all", "tovload " + method, "bytes")
             before = BYTES_BEFORE[method].get(name)
             if b and before:
                 goals.append(("bytes: %s at most %s of before" % (method, "1/4" if share < 0.3 else "1/2"), name,
-                              "%.0f KB of %.0f (%.2f)" % (b / 1000, before / 1000, b / before), b <= before * share))
+                              "%.0f KB of %.0f (%.2f)" % (b / 1000, before / 1000, b / before), b <= before * share, ""))
         for method in ("symbols", "sixel", "kitty"):
             m, c = get(name, "all", "tovload " + method, "peak_mb"), get(name, "all", "chafa " + method, "peak_mb")
             if m and c:
+                floor = get(name, "all", start_row, "peak_mb")
+                why = "the start alone, with the libraries mapped, peaks at %.1f MB (%.2f of chafa's), the " \
+                      "picture's buffers and the terminal's add %.1f MB" % (floor, floor / c, m - floor) if floor else ""
                 goals.append(("peak memory: at most 1/3 of chafa's", "%s, %s" % (name, method),
-                              "%.1f MB of %.1f (%.2f)" % (m, c, m / c), m <= c / 3))
+                              "%.1f MB of %.1f (%.2f)" % (m, c, m / c), m <= c / 3, why))
 
     add("## Goals")
     add("")
     summary = {}
-    for goal, _, _, met in goals:
+    for goal, _, _, met, _ in goals:
         s = summary.setdefault(goal, [0, 0])
         s[0 if met else 1] += 1
     add("| goal | cases met | cases missed |")
@@ -663,12 +692,12 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
     for goal, (met, missed) in summary.items():
         add("| %s | %d | %d |" % (goal, met, missed))
     add("")
-    add("Missed:")
+    add("Missed, each with what the same run shows of why:")
     add("")
     missed_any = False
-    for goal, case, figure, met in goals:
+    for goal, case, figure, met, why in goals:
         if not met:
-            add("- %s: %s (%s)" % (goal, case, figure))
+            add("- %s: %s (%s)%s" % (goal, case, figure, ". " + why[0].upper() + why[1:] if why else ""))
             missed_any = True
     if not missed_any:
         add("- none")
