@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "machine/host/codepage.h"
+#include "machine/system/codepage.h"
 #include "tests/support/cp932.h"
 
 namespace tov::machine {

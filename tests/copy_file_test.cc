@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
-#include "machine/host/temporary_files.h"
-#include "machine/machine_start.h"
+#include "machine/system/fault_injection.h"
+#include "machine/system/temporary_files.h"
+#include "tests/support/test_machine.h"
 #include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/host/display_sharing.h"
+#include "machine/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "tests/support/run_program.h"
 

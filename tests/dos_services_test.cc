@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "platform/register_blocks.h"
 #include "tests/support/cp932.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/file_layer_fixture.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "tests/support/cp932.h"
 #include "tests/support/file_layer_fixture.h"
 #include "tests/support/run_program.h"

@@ -1,7 +1,7 @@
 // The file system calls of the machine: interrupted calls are made again.
 #include <cerrno>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "tests/support/file_layer_fixture.h"
 
 namespace tov {

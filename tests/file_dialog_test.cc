@@ -12,8 +12,8 @@
 
 #include "driver/catalogue.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
-#include "machine/machine_start.h"
+#include "machine/system/fault_injection.h"
+#include "tests/support/test_machine.h"
 #include "machine/pc98/display_state.h"
 #include "platform/graphics.h"
 #include "shared/shared_values.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/key_decoder.h"
-#include "machine/host/terminal_input.h"
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/terminal_input.h"
 #include "machine/pc98/key_queue.h"
 
 namespace tov::machine {

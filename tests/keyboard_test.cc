@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "machine/host/flush_hook.h"
-#include "machine/host/key_decoder.h"
-#include "machine/host/terminal_input.h"
+#include "machine/terminal/flush_before_wait.h"
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/terminal_input.h"
 #include "platform/keyboard.h"
 #include "tests/support/cp932.h"
 #include "tests/support/escaped.h"
@@ -229,7 +229,7 @@ TEST_F(StdinTest, EndlessEscapeSequenceIsDroppedAsItComes) {
   ASSERT_EQ(pipe(p), 0);
   use_stdin(p[0]);
   most_held = 0;
-  machine::set_flush_hook(note_held);
+  machine::set_flush_before_wait(note_held);
   std::thread writer([fd = p[1]] {
     const std::string start = "\x1b[";
     const std::string digits(64 * 1024, '1');

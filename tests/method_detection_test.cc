@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/terminal_replies.h"
+#include "machine/terminal/terminal_replies.h"
 #include "machine/present/method_detection.h"
 
 namespace tov::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/processors.h"
+#include "machine/system/processors.h"
 #include "tests/support/affinity.h"
 #include "tests/support/machine_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "tests/support/file_layer_fixture.h"
 

@@ -2,7 +2,7 @@
 // read into the replies and taken out of the input, typed keys around the
 // answers stay, an answer cut at the end waits for its rest, and nothing
 // after the device attributes reply (the fence) is taken.
-#include "machine/host/terminal_replies.h"
+#include "machine/terminal/terminal_replies.h"
 
 #include <gtest/gtest.h>
 

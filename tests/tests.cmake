@@ -5,14 +5,14 @@ include(GoogleTest)
 
 file(GLOB TOV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cc)
 set(TOV_TEST_CP932 ${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp932.cc)
-list(REMOVE_ITEM TOV_TEST_SUPPORT ${TOV_TEST_CP932})
+list(REMOVE_ITEM TOV_TEST_SUPPORT ${TOV_TEST_CP932} ${CMAKE_SOURCE_DIR}/tests/support/test_machine.cc)
 tov_cp932_sources(TOV_TEST_CP932 ${TOV_TEST_CP932})
 add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT} ${TOV_TEST_CP932})
 target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 # The test pictures' HEIC/AVIF and TIFF writers call libheif and libtiff,
 # which the loader itself only opens when it needs them.
 pkg_check_modules(TOV_TEST_WRITERS REQUIRED IMPORTED_TARGET libheif libtiff-4)
-target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest
+target_link_libraries(tov_test_support PUBLIC tov_test_machine tov_driver tov_loader tov_machine GTest::gtest
   PkgConfig::TOV_TEST_WRITERS)
 target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 
@@ -36,7 +36,7 @@ foreach(source ${TOV_TEST_SOURCES})
     TOV_BINARY="$<TARGET_FILE:tov>"
     TOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TOV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  add_dependencies(${name} tov tovload)
+  add_dependencies(${name} tov tovload tov_layer_checks)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
 # The install test installs the build with the cmake that configured it.

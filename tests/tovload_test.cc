@@ -10,7 +10,7 @@
 
 #include "loader/jpeg_bands/jpeg_bands.h"
 #include "loader/picture/workers.h"
-#include "machine/host/display_sharing.h"
+#include "machine/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
 #include "tests/support/affinity.h"

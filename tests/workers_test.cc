@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "loader/picture/workers.h"
-#include "machine/host/processors.h"
+#include "machine/system/processors.h"
 #include "tests/support/affinity.h"
 
 namespace tov::testing {

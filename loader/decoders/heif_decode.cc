@@ -16,8 +16,8 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
-#include "loader/decoders/shared_library.h"
-#include "loader/picture/over_black.h"
+#include "loader/decoders/opened_library.h"
+#include "loader/picture/alpha_over_black.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {

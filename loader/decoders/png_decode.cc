@@ -12,7 +12,7 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/png_rows.h"
-#include "loader/picture/over_black.h"
+#include "loader/picture/alpha_over_black.h"
 
 namespace tov::loader {
 

@@ -18,7 +18,7 @@
 #include <tiffio.h>
 
 #include "loader/decoders/decode.h"
-#include "loader/decoders/shared_library.h"
+#include "loader/decoders/opened_library.h"
 #include "loader/picture/exif_orientation.h"
 #include "loader/picture/upright.h"
 

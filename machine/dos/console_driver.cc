@@ -13,7 +13,7 @@
 #include "machine/dos/dos_calls.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/sjis.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 #include "machine/present/presenter.h"
 
 namespace tov::machine {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "machine/dos/name_aliases.h"
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
 #include "machine/pc98/sjis.h"
 
 namespace tov::machine {

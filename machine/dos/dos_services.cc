@@ -18,8 +18,8 @@
 #include "machine/dos/dos_records.h"
 #include "machine/dos/dos_wildcard.h"
 #include "machine/dos/name_aliases.h"
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
 
 namespace tov::machine {
 

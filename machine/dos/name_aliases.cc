@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
-#include "machine/host/utf8.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
+#include "machine/system/utf8.h"
 #include "machine/pc98/sjis.h"
 
 namespace tov::machine {

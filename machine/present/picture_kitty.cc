@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/terminal.h"
+#include "machine/terminal/terminal.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"

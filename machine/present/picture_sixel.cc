@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
 #include "machine/present/sixel_encoder.h"
-#include "machine/present/text_cells.h"
+#include "machine/present/cell_glyphs.h"
 
 namespace tov::machine {
 

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/host/utf8.h"
+#include "machine/system/utf8.h"
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 #include "machine/present/picture_layer.h"
 #include "machine/present/picture_pixels.h"
-#include "machine/present/text_cells.h"
+#include "machine/present/cell_glyphs.h"
 
 namespace tov::machine {
 
