@@ -26,6 +26,7 @@ option(TOV_LAYER_CHECKS "Check at build time that no library calls or includes a
 set_property(GLOBAL PROPERTY TOV_LAYER_LIBRARIES "")
 set_property(GLOBAL PROPERTY TOV_LAYER_CHECK_TARGETS "")
 set(TOV_LAYER_CHECK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/layer_check.cc)
+set(TOV_INCLUDE_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
 set_property(GLOBAL PROPERTY TOV_LAYER_MANIFEST_LINES "")
 set(TOV_LAYER_MANIFEST ${CMAKE_BINARY_DIR}/layers/manifest.txt)
 
@@ -129,8 +130,8 @@ function(tov_layer_checks_target)
   set(stamp ${CMAKE_BINARY_DIR}/layers/includes.checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${TOV_LAYER_MANIFEST} -DROOT=${PROJECT_SOURCE_DIR}
-      -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-    DEPENDS ${checked} ${TOV_LAYER_MANIFEST} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+      -DSTAMP=${stamp} -P ${TOV_INCLUDE_CHECK_SCRIPT}
+    DEPENDS ${checked} ${TOV_LAYER_MANIFEST} ${TOV_INCLUDE_CHECK_SCRIPT}
     COMMENT "Checking the includes against the layers" VERBATIM)
   add_custom_target(tov_layer_checks DEPENDS ${stamp} ${checks})
 endfunction()

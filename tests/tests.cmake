@@ -39,6 +39,8 @@ foreach(source ${TOV_TEST_SOURCES})
   add_dependencies(${name} tov tovload tov_layer_checks)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
-# The install test installs the build with the cmake that configured it.
+# The install test installs the build, and the layers test builds a small
+# project, with the cmake that configured this build.
 target_compile_definitions(install_test PRIVATE TOV_CMAKE="${CMAKE_COMMAND}")
+target_compile_definitions(layers_test PRIVATE TOV_CMAKE="${CMAKE_COMMAND}")
 include(${CMAKE_SOURCE_DIR}/tests/tools/tools.cmake)
