@@ -10,6 +10,7 @@
 #include "machine/system/file_calls.h"
 #include "machine/system/utf8.h"
 #include "machine/pc98/sjis.h"
+#include "machine/pc98/sjis_case.h"
 
 namespace tov::machine {
 
@@ -74,13 +75,7 @@ std::vector<name_char> chars_of(std::string_view name) {
 // Upper case of ASCII letters; second bytes of two-byte characters kept.
 std::string folded(std::string_view cp932) {
   std::string out(cp932);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (is_sjis_lead(static_cast<uint8_t>(out[i]))) {
-      ++i;
-      continue;
-    }
-    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-  }
+  sjis_upper_text(out.data(), out.size());
   return out;
 }
 
@@ -197,7 +192,7 @@ std::vector<named_entry> name_entries(std::vector<std::string> host_names) {
 }
 
 bool same_dos_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && folded(a) == folded(b);
+  return sjis_same_ignoring_case(a, b);
 }
 
 bool may_be_alias(std::string_view cp932_name) {
