@@ -1,6 +1,6 @@
 // The Shift-JIS facts the logic reads texts by, as the PC-98 has them
-// (machine/pc98/sjis.h, machine/pc98/sjis_case.h): which bytes start and end
-// a two-byte character, and the letter case that never folds a second byte.
+// (machine/pc98/sjis.h, machine/pc98/sjis_case.h): which bytes start a
+// two-byte character, and the letter case that never folds its second byte.
 #pragma once
 
 #include "machine/pc98/sjis.h"
@@ -9,7 +9,6 @@
 namespace tov {
 
 using machine::is_sjis_lead;
-using machine::is_sjis_trail;
 using machine::sjis_same_ignoring_case;
 
 }  // namespace tov
