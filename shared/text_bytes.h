@@ -1,12 +1,12 @@
-// Byte tests of the system's Shift-JIS texts as the logic names them: which
-// byte starts a two-byte character (the PC-98's own test, through
-// platform/sjis.h), which is a path separator, and whether a path ends with
-// one.
+// Byte tests of the system's Shift-JIS texts as the logic names them, built
+// on the machine's own (through platform/): which byte starts a two-byte
+// character, which is a path separator, and whether a path ends with one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_paths.h"
 #include "platform/sjis.h"
 
 namespace tov {
@@ -16,8 +16,8 @@ namespace tov {
 constexpr bool is_lead_byte(char c) { return is_sjis_lead(static_cast<uint8_t>(c)); }
 
 // True for a path separator: "\" as on DOS, and "/" as users of this host
-// write it.
-constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+// write it (the DOS paths' own test, through platform/dos_paths.h).
+constexpr bool is_separator(char c) { return is_path_separator(c); }
 
 // True when the last character of a text is a separator. The text is walked
 // character by character, so the second byte of a two-byte character (such

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "machine/dos/dos_paths.h"
 #include "machine/system/codepage.h"
 #include "machine/system/file_calls.h"
 #include "machine/system/utf8.h"
@@ -61,7 +62,8 @@ name_char next_char(std::string_view name, std::size_t* at) {
   if (!utf8_to_cp932(utf8, &cp932) || cp932.empty() || cp932.size() > 2 || cp932_to_utf8(cp932) != utf8)
     return {char_kind::other, {}};
   if (cp932.size() == 1 && static_cast<uint8_t>(cp932[0]) < 0x80) return {char_kind::other, {}};
-  if (cp932.size() == 2 && cp932[1] == '\\') return {char_kind::other, {}};  // 5Ch reads as a separator
+  // A second byte 5Ch reads as a separator.
+  if (cp932.size() == 2 && is_path_separator(cp932[1])) return {char_kind::other, {}};
   return {char_kind::name, cp932};
 }
 
