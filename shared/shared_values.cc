@@ -3,7 +3,7 @@
 
 namespace tov {
 
-char base_dir[82];
+char base_dir[path_bytes];
 char search_name[14];
 int16_t viewer_count;
 int16_t file_count;

@@ -9,7 +9,12 @@ namespace tov {
 
 inline constexpr double version_number = 3.0;  // printed with "%4.2f"
 
-extern char base_dir[82];      // data directory, ends with a separator, at most 70 characters
+// A path field: 81 characters and the terminating NUL. base_dir, every
+// data-file path (base_dir followed by the file's name) and the file
+// dialog's typed line, source name and target path are path fields.
+inline constexpr int path_bytes = 82;
+
+extern char base_dir[path_bytes];  // data directory, ends with a separator, at most 70 characters
 extern char search_name[14];   // search pattern, "*.*" at every start, at most 12 characters
 extern int16_t viewer_count;   // records in the viewer table, 0..20
 extern int16_t file_count;     // entries in the catalogue, 0..1200

@@ -10,6 +10,10 @@
 
 namespace tov::machine {
 
+// True for a separator between the components of a DOS path: "\" as on
+// DOS, and "/" as users of this host write it.
+constexpr bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
 // Where the last component of a DOS path begins: just after its last "\",
 // "/" or drive colon, or 0 when there is none. Second bytes of two-byte
 // characters are never taken for separators.
