@@ -15,7 +15,6 @@ namespace tov {
 
 namespace {
 
-constexpr int piece_chars = dest_line_bytes - 1;  // pieces of at most 80 characters
 
 // The path base_dir + name; false when it does not fit (then no file is opened).
 bool page_path(const char* name, char (&path)[path_bytes]) {

@@ -14,7 +14,6 @@ namespace tov {
 
 namespace {
 
-constexpr int piece_chars = 80;    // a line is read in pieces of at most 80 characters
 // Scratch for one field, what next_field may write: a path field, as D is a path.
 constexpr int field_bytes = path_bytes;
 constexpr int field_limit = field_bytes - 1;

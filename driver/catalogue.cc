@@ -60,7 +60,7 @@ void build_catalogue(const char* search_name, const gload_entry* table, int16_t 
 
 // Index of the first record whose type equals the name's extension, or 99.
 int16_t viewer_index(const gload_entry* table, const char* name, int16_t viewer_count) {
-  char extension[14];
+  char extension[name_bytes];
   if (!extension_of(name, extension)) return no_viewer;
   for (int16_t k = 0; k < viewer_count; ++k)
     if (sjis_same_ignoring_case(extension, table[k].type)) return k;
@@ -75,7 +75,7 @@ bool extension_of(const char* name, char* out) {
     out[0] = '\0';
     return false;
   }
-  std::snprintf(out, 14, "%s", dot + 1);
+  std::snprintf(out, name_bytes, "%s", dot + 1);
   return true;
 }
 
