@@ -31,5 +31,6 @@ target_link_libraries(tovload_libjpeg PRIVATE tov_loader tov_decoders tov_colour
 # with the tests' block drawing.
 pkg_check_modules(TOV_BENCH_CHAFA REQUIRED IMPORTED_TARGET chafa)
 add_executable(symbols_bench ${CMAKE_SOURCE_DIR}/bench/symbols_bench.cc
-  ${CMAKE_SOURCE_DIR}/bench/timing.cc ${CMAKE_SOURCE_DIR}/tests/support/block_drawing.cc)
-target_link_libraries(symbols_bench PRIVATE tov_loader tov_platform tov_test_machine PkgConfig::TOV_BENCH_CHAFA)
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_link_libraries(symbols_bench PRIVATE tov_loader tov_platform tov_test_machine tov_test_drawing
+  PkgConfig::TOV_BENCH_CHAFA)
