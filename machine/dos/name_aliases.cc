@@ -177,9 +177,13 @@ std::vector<named_entry> name_entries(std::vector<std::string> host_names) {
       int& n = next_number.try_emplace(key, 1).first->second;
       e.dos.clear();
       for (; n <= last_alias_number; ++n) {
-        const std::string tail = "~" + std::to_string(n);
+        std::string tail = "~";
+        tail += std::to_string(n);
         std::string candidate = cut(base, 8 - tail.size()) + tail;
-        if (!extension.empty()) candidate += "." + extension;
+        if (!extension.empty()) {
+          candidate += '.';
+          candidate += extension;
+        }
         if (taken.insert(folded(candidate)).second) {
           e.dos = candidate;
           ++n;
