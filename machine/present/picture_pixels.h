@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tov::machine {
 
@@ -48,5 +49,11 @@ constexpr int scaled_source(int at, int span, int size) {
 constexpr int scaled_edge(int source, int span, int size) {
   return static_cast<int>((2LL * span * source + size - 1) / size / 2);
 }
+
+// The area x0 <= x < x0 + width, y0 <= y < y0 + height of the picture
+// scaled by nearest pixel to 80 x 25 cells of cell_width x cell_height
+// pixels, into colours as colour numbers, row by row.
+void scaled_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
+                 int width, int height, std::vector<uint8_t>* colours);
 
 }  // namespace tov::machine

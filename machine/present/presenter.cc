@@ -67,7 +67,12 @@ struct terminal_view {
   bool last_frame;                    // the frame at exit is being built
 };
 
-terminal_view view = {80, 25, 8, 16, true, {}, 0, 0, false, false, false, 0, false, false};
+// A cell's size in pixels until the terminal tells its own: the PC-98's.
+constexpr int default_cell_width = 8;
+constexpr int default_cell_height = 16;
+
+terminal_view view = {text_columns, text_lines, default_cell_width, default_cell_height,
+                      true, {}, 0, 0, false, false, false, 0, false, false};
 
 // A blank cell of the screen: a space in black.
 constexpr cell_look blank = {" ", 1, 0, colour_default, colour_black};
@@ -144,11 +149,12 @@ cell_look look_of(int column, int row, cell_part part) {
   return look;
 }
 
-// Cursor hidden, cursor shown, and the pen back to the terminal's own
-// colours without attributes.
+// Cursor hidden, cursor shown, the pen back to the terminal's own colours
+// without attributes, and the cursor at the top left.
 constexpr char hide_cursor[] = "\x1b[?25l";
 constexpr char show_cursor[] = "\x1b[?25h";
 constexpr char pen_reset[] = "\x1b[0m";
+constexpr char cursor_home[] = "\x1b[H";
 
 // Appends the clearing of the terminal: the cursor hidden, the pen reset,
 // every cell a space in the terminal's own colours, the cursor at the top
@@ -156,7 +162,8 @@ constexpr char pen_reset[] = "\x1b[0m";
 void append_clear(std::string* out) {
   *out += hide_cursor;
   *out += pen_reset;
-  *out += "\x1b[H\x1b[2J";
+  *out += cursor_home;
+  *out += "\x1b[2J";
 }
 
 // Appends an SGR colour: base 30 (foreground) or 40 (background).
@@ -210,7 +217,7 @@ std::string notice_frame() {
   std::string line = size_notice(view.columns, view.rows);
   if (static_cast<int>(line.size()) > view.columns) line.resize(view.columns > 0 ? view.columns : 0);
   out += pen_reset;
-  out += "\x1b[H";
+  out += cursor_home;
   out += line;
   view.notice_shown = true;
   view.cleared_needed = true;
@@ -444,8 +451,8 @@ void presenter_reset(int columns, int rows) {
 void presenter_resize(int columns, int rows) { presenter_reset(columns, rows); }
 
 void presenter_set_cell_pixels(int width, int height) {
-  view.cell_width = width > 0 ? width : 8;
-  view.cell_height = height > 0 ? height : 16;
+  view.cell_width = width > 0 ? width : default_cell_width;
+  view.cell_height = height > 0 ? height : default_cell_height;
 }
 
 void presenter_cell_pixels(int* width, int* height) {
