@@ -148,7 +148,7 @@ bool place(const frame_view& view, std::string* out) {
 // The picture lies under the text, so no text cell needs drawing again.
 bool kitty_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  if (!picture.visible || !view.pictures) {
+  if (!picture.visible || !view.picture_may_show) {
     if (view.leaving && kitty.sent.serial) {
       unplace(out, true);
       kitty.sent.serial = 0;

@@ -81,7 +81,7 @@ void draw(std::string* out) {
 // pixels under text that is gone; removed (screen cleared) when hidden.
 bool sixel_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  if (!picture.visible || !view.pictures) {
+  if (!picture.visible || !view.picture_may_show) {
     if (!sixel.drawn) return false;
     sixel.drawn = false;
     if (!view.cleared) *out += "\x1b[2J";

@@ -194,7 +194,7 @@ bool pen_draws_space(const cell_look& look, const pen_state& pen) {
 // True when the cells from first to last - 1 of a row, unchanged, are
 // spaces that the pen can write again as they are: a few spaces are
 // shorter than a cursor move.
-bool bridge_blanks(int row, int first, int last, const pen_state& pen) {
+bool can_bridge_blanks(int row, int first, int last, const pen_state& pen) {
   if (last - first > 6) return false;
   for (int column = first; column < last; ++column)
     if (!pen_draws_space(view.shown[row * text_columns + column], pen)) return false;
@@ -393,7 +393,7 @@ void frame_writer::draw_cell(int column, int row, const cell_look& look) {
     pen_column = pen_row = -1;
     return;
   }
-  if (pen_row == row && pen_column < column && bridge_blanks(row, pen_column, column, pen)) {
+  if (pen_row == row && pen_column < column && can_bridge_blanks(row, pen_column, column, pen)) {
     out.append(static_cast<size_t>(column - pen_column), ' ');
   } else if (pen_row != row || pen_column != column) {
     move_to(column, row);
