@@ -13,6 +13,10 @@ namespace tov::machine {
 inline constexpr int picture_width = 640;
 inline constexpr int picture_height = 400;
 
+// The picture's pixels under one text cell of the 80 x 25 screen.
+inline constexpr int picture_cell_width = 8;
+inline constexpr int picture_cell_height = 16;
+
 // The graphics layer as the terminal should show it.
 struct shown_picture {
   bool visible;     // graphics display on and something other than black in it

@@ -68,8 +68,8 @@ struct terminal_view {
 };
 
 // A cell's size in pixels until the terminal tells its own: the PC-98's.
-constexpr int default_cell_width = 8;
-constexpr int default_cell_height = 16;
+constexpr int default_cell_width = picture_cell_width;
+constexpr int default_cell_height = picture_cell_height;
 
 terminal_view view = {text_columns, text_lines, default_cell_width, default_cell_height,
                       true, {}, 0, 0, false, false, false, 0, false, false};
