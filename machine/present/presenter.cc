@@ -100,25 +100,12 @@ bool surely_wide(uint32_t cp) {
 
 // The look of the cell at column, row given its part in the row.
 cell_look look_of(int column, int row, cell_part part) {
-  const display_state& d = display();
-  int i = row * text_columns + column;
-  uint16_t word = d.text_chars[i];
-  uint8_t attr = d.text_attrs[i];
+  const int i = row * text_columns + column;
+  const uint8_t attr = display().text_attrs[i];
   cell_look look = blank;
-  bool reverse = attr & attr_reverse;
-  bool has_glyph = false;
-  if (d.text_display_on && (attr & attr_shown)) {
-    if (part == cell_part::right) {
-      look.glyph[0] = '\0';
-      look.width = 0;
-      has_glyph = true;
-    } else if (part != cell_part::lone && cell_glyph(word, look.glyph)) {
-      look.width = part == cell_part::left ? 2 : 1;
-      has_glyph = true;
-    }
-  } else {
-    reverse = false;
-  }
+  const bool reverse = shown_reversed(i);
+  const bool has_glyph = shown_glyph(i, part, look.glyph);
+  if (has_glyph) look.width = part == cell_part::right ? 0 : part == cell_part::left ? 2 : 1;
   if (has_glyph || reverse) {
     if (attr & attr_blink) look.flags |= look_blink;
     if (attr & attr_underline) look.flags |= look_underline;
