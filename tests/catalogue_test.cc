@@ -153,7 +153,7 @@ TEST_F(CatalogueTest, TwelveHundredAndFirstFileEndsTheRun) {
   EXPECT_EQ(testing::read_exit_capture(dir).out, cp932("ファイルが多すぎます [MAX 1200]\n"));
 }
 
-TEST(ViewerIndexTest, ExtensionAfterTheFirstDot) {
+TEST(CatalogueViewerIndexTest, ExtensionAfterTheFirstDot) {
   struct extension_case {
     const char* name;
     bool has;
@@ -172,7 +172,7 @@ TEST(ViewerIndexTest, ExtensionAfterTheFirstDot) {
   }
 }
 
-TEST(ViewerIndexTest, FirstRecordOfTheExtensionRegardlessOfLetterCase) {
+TEST(CatalogueViewerIndexTest, FirstRecordOfTheExtensionRegardlessOfLetterCase) {
   gload_entry table[4] = {};
   std::strcpy(table[0].type, "gif");
   std::strcpy(table[1].type, "jpg");

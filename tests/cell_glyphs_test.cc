@@ -14,7 +14,7 @@ namespace {
 // One-byte words show their CP932 character; two-byte words the character
 // of their Shift-JIS code, NEC's half-width specials the one-byte glyph
 // they repeat; codes 0, controls, the space and DEL show nothing.
-TEST(CellGlyph, OneByteTwoByteAndControlWords) {
+TEST(CellGlyphsTest, OneByteTwoByteAndControlWords) {
   struct glyph_case {
     uint16_t word;
     const char* glyph;  // nullptr: a blank
@@ -68,7 +68,7 @@ TEST(CellGlyph, OneByteTwoByteAndControlWords) {
   }
 }
 
-class TextCovers : public ::testing::Test {
+class CellGlyphsTextCoversTest : public ::testing::Test {
  protected:
   void SetUp() override {
     use_private_display();
@@ -87,7 +87,7 @@ class TextCovers : public ::testing::Test {
 // Text covers the picture where a glyph stands, where a cell is reversed
 // (blank or not), and in the right half of a two-byte character; a blank,
 // a control, a hidden cell and a lone half leave the picture showing.
-TEST_F(TextCovers, GlyphsReversedCellsAndRightHalves) {
+TEST_F(CellGlyphsTextCoversTest, GlyphsReversedCellsAndRightHalves) {
   const uint16_t a = 0x0041, kana = sjis_to_cell(0x82A0);
   const uint8_t shown = attr_normal, reversed = attr_normal | attr_reverse;
   const uint8_t hidden = attr_normal & ~attr_shown;
@@ -119,7 +119,7 @@ TEST_F(TextCovers, GlyphsReversedCellsAndRightHalves) {
 }
 
 // With the text display off, no cell covers the picture.
-TEST_F(TextCovers, NothingWhileTheTextDisplayIsOff) {
+TEST_F(CellGlyphsTextCoversTest, NothingWhileTheTextDisplayIsOff) {
   display().text_display_on = 0;
   EXPECT_FALSE(covers(0x0041, attr_normal, cell_part::single));
   EXPECT_FALSE(covers(0x0000, attr_normal | attr_reverse, cell_part::single));

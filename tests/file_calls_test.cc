@@ -7,9 +7,9 @@
 namespace tov {
 namespace {
 
-using testing::FileLayerTest;
+using FileCallsTest = testing::FileLayerTest;
 
-TEST_F(FileLayerTest, InterruptedCallsAreRetried) {
+TEST_F(FileCallsTest, InterruptedCallsAreRetried) {
   machine::inject_fault("write", 1, EINTR);
   machine::inject_fault("read", 1, EINTR);
   machine::inject_fault("open", 1, EINTR);

@@ -46,7 +46,7 @@ struct absent_function_functions {
   }
 };
 
-TEST(SharedLibraryTest, FunctionsOfAnOpenedLibraryAreCalledThroughTheRecord) {
+TEST(OpenedLibraryTest, FunctionsOfAnOpenedLibraryAreCalledThroughTheRecord) {
   char reason[reason_bytes] = "";
   const c_functions* c = library_functions<c_functions>("TEST", reason);
   ASSERT_NE(c, nullptr) << reason;
@@ -57,7 +57,7 @@ TEST(SharedLibraryTest, FunctionsOfAnOpenedLibraryAreCalledThroughTheRecord) {
   EXPECT_EQ(library_functions<c_functions>("TEST", reason), c);
 }
 
-TEST(SharedLibraryTest, AMissingLibraryOrFunctionRefusesWithOneLine) {
+TEST(OpenedLibraryTest, AMissingLibraryOrFunctionRefusesWithOneLine) {
   struct refusal_case {
     const char* format;
     const char* (*attempt)(const char* format, char (&reason)[reason_bytes]);

@@ -13,7 +13,7 @@
 namespace tov::machine {
 namespace {
 
-class RowText : public ::testing::Test {
+class RowTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     use_private_display();
@@ -32,7 +32,7 @@ const uint16_t half_width = sjis_to_cell(0x8540);
 // All 80 cells are read: a two-byte character in its two cells once, a
 // blank (code 0) or a control as a space, a lone half of a two-byte
 // character as a space, the trailing blanks kept.
-TEST_F(RowText, EachCharacterOnceAndBlanksAsSpaces) {
+TEST_F(RowTextTest, EachCharacterOnceAndBlanksAsSpaces) {
   struct row_case {
     const char* what;
     std::vector<uint16_t> words;
@@ -58,7 +58,7 @@ TEST_F(RowText, EachCharacterOnceAndBlanksAsSpaces) {
 
 // A two-byte word in the last column has no second cell: a lone half,
 // even when the next row starts with the same word.
-TEST_F(RowText, TwoByteWordInTheLastColumnIsALoneHalf) {
+TEST_F(RowTextTest, TwoByteWordInTheLastColumnIsALoneHalf) {
   display().text_chars[5 * text_columns + 0] = a;
   display().text_chars[5 * text_columns + 79] = kana;
   display().text_chars[6 * text_columns + 0] = kana;
@@ -67,7 +67,7 @@ TEST_F(RowText, TwoByteWordInTheLastColumnIsALoneHalf) {
 
 // A half-width special is one character in one cell: two of them side by
 // side are two characters, not the halves of one.
-TEST_F(RowText, HalfWidthSpecialTakesOneCell) {
+TEST_F(RowTextTest, HalfWidthSpecialTakesOneCell) {
   char glyph[8] = "";
   ASSERT_TRUE(cell_glyph(half_width, glyph));
   const std::string g = glyph;
@@ -76,7 +76,7 @@ TEST_F(RowText, HalfWidthSpecialTakesOneCell) {
 }
 
 // Rows outside the screen read as 80 spaces.
-TEST_F(RowText, RowsOutsideTheScreenAreBlank) {
+TEST_F(RowTextTest, RowsOutsideTheScreenAreBlank) {
   put(0, {a, b});
   put(24, {a, b});
   EXPECT_EQ(row_text(-1), std::string(80, ' '));

@@ -1,4 +1,5 @@
-// The glyph of a text memory word and the rule of which cells text covers.
+// The glyph of a text memory word, what text shows in a cell, and the rule
+// of which cells text covers.
 #include "machine/present/cell_glyphs.h"
 
 #include <cstring>
@@ -33,14 +34,30 @@ bool cell_glyph(uint16_t word, char* glyph) {
   return true;
 }
 
-bool text_covers_cell(int i, cell_part part) {
+namespace {
+
+// True when text shows in the cell at index i at all.
+bool text_shown(int i) {
   const display_state& d = display();
-  const uint8_t attr = d.text_attrs[i];
-  if (!d.text_display_on || !(attr & attr_shown)) return false;
-  if (attr & attr_reverse) return true;
-  if (part == cell_part::right) return true;
+  return d.text_display_on && (d.text_attrs[i] & attr_shown);
+}
+
+}  // namespace
+
+bool shown_glyph(int i, cell_part part, char* glyph) {
+  if (!text_shown(i)) return false;
+  if (part == cell_part::right) {
+    glyph[0] = '\0';
+    return true;
+  }
+  return part != cell_part::lone && cell_glyph(display().text_chars[i], glyph);
+}
+
+bool shown_reversed(int i) { return text_shown(i) && (display().text_attrs[i] & attr_reverse); }
+
+bool text_covers_cell(int i, cell_part part) {
   char glyph[8];
-  return part != cell_part::lone && cell_glyph(d.text_chars[i], glyph);
+  return shown_reversed(i) || shown_glyph(i, part, glyph);
 }
 
 }  // namespace tov::machine
