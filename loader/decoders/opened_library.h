@@ -36,8 +36,8 @@ bool find_function(void* library, const char* name, Function*& slot) {
 // first function the library lacks.
 #define TOV_OPENED_LIBRARY(record, library_name_text, soname_text, FUNCTIONS) \
   struct record {                                                             \
-    static constexpr const char* library_name = library_name_text;           \
-    static constexpr const char* soname = soname_text;                       \
+    static constexpr const char* library_name = library_name_text;            \
+    static constexpr const char* soname = soname_text;                        \
     FUNCTIONS(TOV_FUNCTION_MEMBER)                                            \
     const char* find(void* library) {                                         \
       FUNCTIONS(TOV_FIND_FUNCTION)                                            \
