@@ -2,7 +2,7 @@
 // file describes; transparent pixels and the screen around the frame are
 // black. Interlaced frames are put back in row order. A frame that breaks
 // off shows the rows read before. The frame decoder (gif_frame.h) takes the
-// files it can first, to the same rows, faster.
+// files it can first, to the same rows, faster (own_decoder.h).
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/gif_frame.h"
+#include "loader/decoders/own_decoder.h"
 
 namespace tov::loader {
 
@@ -40,13 +41,9 @@ struct gif_job {
   }
 };
 
-}  // namespace
-
-int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
-               char (&reason)[reason_bytes]) {
-  if (decode_gif_frame(file, fitter, out, report) == gif_frame_ok) return load_ok;
-  rewind(file);
-  report = decode_report{};
+// The giflib path, from the file's start.
+int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                       char (&reason)[reason_bytes]) {
   gif_job job;
   int error = 0;
   job.gif = DGifOpen(file, read_file, &error);
@@ -150,6 +147,14 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
   }
   fitter.finish();
   return load_ok;
+}
+
+}  // namespace
+
+int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+               char (&reason)[reason_bytes]) {
+  return decode_own_first(decode_gif_frame, gif_frame_allowed, decode_with_giflib, file, fitter, out, report,
+                          reason);
 }
 
 }  // namespace tov::loader
