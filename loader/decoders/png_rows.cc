@@ -20,6 +20,7 @@
 #include "loader/decoders/block_reader.h"
 #include "loader/decoders/decode.h"
 #include "loader/decoders/own_decoder.h"
+#include "loader/picture/alpha_over_black.h"
 #include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
 
@@ -209,11 +210,6 @@ bool unfilter(int step, int filter, uint8_t* row, const uint8_t* prior, size_t n
 }
 
 // ---- rows to red, green, blue
-
-// A channel over black at alpha, rounded as the libpng path rounds.
-inline uint8_t over_black(unsigned value, unsigned alpha) {
-  return static_cast<uint8_t>((value * alpha + 127) / 255);
-}
 
 // The sample at index i of a row of samples of depth bits (below 8).
 inline unsigned packed_sample(const uint8_t* row, int i, int depth) {
