@@ -103,14 +103,12 @@ int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, 
     return load_failed;
   }
   report.buffer_bytes = area + static_cast<size_t>(width) * 3;
-  static constexpr int first_row[4] = {0, 4, 2, 1};
-  static constexpr int row_step[4] = {8, 8, 4, 2};
   // A frame that breaks off shows the rows read before (in the pass where
   // it broke, those above the row it broke in); the rest is black.
   int passes = frame.Interlace ? 4 : 1, broken_pass = passes, broken_row = 0;
   for (int pass = 0; pass < passes && broken_pass == passes; ++pass) {
-    int y0 = frame.Interlace ? first_row[pass] : 0;
-    int dy = frame.Interlace ? row_step[pass] : 1;
+    int y0 = frame.Interlace ? interlace_first_row[pass] : 0;
+    int dy = frame.Interlace ? interlace_row_step[pass] : 1;
     for (int y = y0; y < frame.Height; y += dy) {
       uint8_t* row = job.indices + static_cast<size_t>(y) * frame.Width;
       if (DGifGetLine(gif, row, frame.Width) == GIF_ERROR) {

@@ -18,6 +18,7 @@
 #include "loader/decoders/block_reader.h"
 #include "loader/decoders/decode.h"
 #include "loader/decoders/own_decoder.h"
+#include "loader/decoders/signature.h"
 #include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
 
@@ -292,17 +293,13 @@ class frame_job {
     } else if (!frame_.interlaced) {
       screen_row(indices);
     } else {
-      // Passes: every 8th row from 0, every 8th from 4, every 4th from 2,
-      // every 2nd from 1.
-      static constexpr int first_row[4] = {0, 4, 2, 1};
-      static constexpr int row_step[4] = {8, 8, 4, 2};
       while (pass_row_ >= frame_.height) {
         ++pass_;
-        pass_row_ = first_row[pass_];
+        pass_row_ = interlace_first_row[pass_];
       }
       std::memcpy(whole_.data() + static_cast<size_t>(pass_row_) * frame_.width, indices,
                   static_cast<size_t>(frame_.width));
-      pass_row_ += row_step[pass_];
+      pass_row_ += interlace_row_step[pass_];
     }
     ++rows_;
   }
@@ -345,7 +342,7 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
   if (!in || !global || !local) return own_decoder_left;
   uint8_t head[13];
   if (!in->read(head, sizeof head)) return own_decoder_left;
-  if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return own_decoder_left;
+  if (format_of(head, sizeof head) != picture_format::gif) return own_decoder_left;
   int width = little_endian(head + 6), height = little_endian(head + 8);
   if ((head[10] & 0x80) && !read_table(*in, *global, head[10] & 7)) return own_decoder_left;
   int transparent = -1;

@@ -12,6 +12,11 @@
 
 namespace tov::loader {
 
+// The four passes of an interlaced frame, as the file stores its rows:
+// every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+inline constexpr int interlace_first_row[4] = {0, 4, 2, 1};
+inline constexpr int interlace_row_step[4] = {8, 8, 4, 2};
+
 // Whether the loader may decode GIF frames here (the tests turn it off to
 // compare with giflib's decoding of the same file).
 extern bool gif_frame_allowed;

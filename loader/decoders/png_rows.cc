@@ -20,6 +20,7 @@
 #include "loader/decoders/block_reader.h"
 #include "loader/decoders/decode.h"
 #include "loader/decoders/own_decoder.h"
+#include "loader/decoders/signature.h"
 #include "loader/picture/alpha_over_black.h"
 #include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
@@ -29,8 +30,6 @@ namespace tov::loader {
 bool png_rows_allowed = true;
 
 namespace {
-
-constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Chunk types as their four bytes read big-endian.
 constexpr uint32_t type_of(const char (&name)[5]) {
@@ -56,7 +55,7 @@ class chunk_reader {
   // Reads the bytes before the first chunk.
   bool signature_ok() {
     uint8_t head[8];
-    return in_.read(head, sizeof head) && std::memcmp(head, signature, sizeof head) == 0;
+    return in_.read(head, sizeof head) && format_of(head, sizeof head) == picture_format::png;
   }
 
   // Steps to the next chunk's data (the current one's rest skipped
