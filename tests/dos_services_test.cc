@@ -150,6 +150,39 @@ TEST_F(DosServicesTest, MakeDirectoryFailureIsNotTakenForExisting) {
   machine::clear_faults();
 }
 
+// A name that does not exist is "file not found" (2) as the file a call
+// works on, "path not found" (3) in the path to a directory; so is a path
+// that goes through a file, a path with a drive, and an empty path is 2.
+TEST_F(DosServicesTest, MissingNamesGiveTheCodeOfWhatTheCallNames) {
+  write_file("FILE", "x");
+  struct {
+    uint8_t ah, al;
+    const char* path;
+    uint16_t code;
+  } cases[] = {
+      {0x41, 0, "GONE.TXT", 2},   {0x43, 0, "GONE.TXT", 2},  {0x43, 1, "GONE.TXT", 2},
+      {0x41, 0, "FILE\\X", 3},    {0x43, 0, "FILE\\X", 3},   {0x4E, 0, "NOWHERE\\*.*", 3},
+      {0x4E, 0, "FILE\\*.*", 3},  {0x39, 0, "NOWHERE\\NEW", 3}, {0x41, 0, "", 2},
+      {0x43, 0, "B:FILE", 3},
+  };
+  machine::regs in{}, out{};
+  machine::seg_regs seg{};
+  in.h.ah = 0x1A;
+  machine::intdosx(&in, &out, &seg, buffer);
+  ASSERT_EQ(out.x.cflag, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.ah) << "h " << c.path);
+    in = {};
+    in.h.ah = c.ah;
+    in.h.al = c.al;
+    in.x.cx = 0x16;
+    machine::intdosx(&in, &out, &seg, c.path);
+    EXPECT_EQ(out.x.cflag, 1);
+    EXPECT_EQ(out.x.ax, c.code);
+  }
+  EXPECT_TRUE(exists("FILE"));
+}
+
 TEST_F(DosServicesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
   write_file("RO.TXT", "data");
   ASSERT_EQ(chmod((dir + "/RO.TXT").c_str(), 0444), 0);

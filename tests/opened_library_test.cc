@@ -14,37 +14,13 @@ namespace tov::loader {
 namespace {
 
 #define TOV_C_FUNCTIONS(X) X(strlen) X(strcmp)
-struct c_functions {
-  static constexpr const char* library_name = "libc";
-  static constexpr const char* soname = "libc.so.6";
-  TOV_C_FUNCTIONS(TOV_FUNCTION_MEMBER)
-  const char* find(void* library) {
-    TOV_C_FUNCTIONS(TOV_FIND_FUNCTION)
-    return nullptr;
-  }
-};
+TOV_OPENED_LIBRARY(c_functions, "libc", "libc.so.6", TOV_C_FUNCTIONS);
 
 #define TOV_ABSENT_LIBRARY_FUNCTIONS(X) X(strlen)
-struct absent_library_functions {
-  static constexpr const char* library_name = "libabsent";
-  static constexpr const char* soname = "libtov-absent.so.1";
-  TOV_ABSENT_LIBRARY_FUNCTIONS(TOV_FUNCTION_MEMBER)
-  const char* find(void* library) {
-    TOV_ABSENT_LIBRARY_FUNCTIONS(TOV_FIND_FUNCTION)
-    return nullptr;
-  }
-};
+TOV_OPENED_LIBRARY(absent_library_functions, "libabsent", "libtov-absent.so.1", TOV_ABSENT_LIBRARY_FUNCTIONS);
 
 #define TOV_ABSENT_FUNCTION_FUNCTIONS(X) X(strlen) X(tov_function_no_library_has) X(strcmp)
-struct absent_function_functions {
-  static constexpr const char* library_name = "libc";
-  static constexpr const char* soname = "libc.so.6";
-  TOV_ABSENT_FUNCTION_FUNCTIONS(TOV_FUNCTION_MEMBER)
-  const char* find(void* library) {
-    TOV_ABSENT_FUNCTION_FUNCTIONS(TOV_FIND_FUNCTION)
-    return nullptr;
-  }
-};
+TOV_OPENED_LIBRARY(absent_function_functions, "libc", "libc.so.6", TOV_ABSENT_FUNCTION_FUNCTIONS);
 
 TEST(OpenedLibraryTest, FunctionsOfAnOpenedLibraryAreCalledThroughTheRecord) {
   char reason[reason_bytes] = "";

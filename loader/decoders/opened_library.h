@@ -3,14 +3,9 @@
 // record of pointers typed from the library's own header. A library that
 // cannot be opened, or lacks a function, refuses the file with one line.
 //
-// A record lists its functions once, as X(function) for each:
+// A record is declared once, from the list of the functions it holds:
 //   #define TOV_HEIF_FUNCTIONS(X) X(heif_context_alloc) X(heif_context_free)
-//   struct heif_functions {
-//     static constexpr const char* library_name = "libheif";
-//     static constexpr const char* soname = "libheif.so.1";
-//     TOV_HEIF_FUNCTIONS(TOV_FUNCTION_MEMBER)
-//     const char* find(void* library) { TOV_HEIF_FUNCTIONS(TOV_FIND_FUNCTION) return nullptr; }
-//   };
+//   TOV_OPENED_LIBRARY(heif_functions, "libheif", "libheif.so.1", TOV_HEIF_FUNCTIONS)
 // and is had with library_functions<heif_functions>("HEIF", reason).
 #pragma once
 
@@ -34,6 +29,21 @@ bool find_function(void* library, const char* name, Function*& slot) {
 // In a record's find(library): finds the function name, or returns its name.
 #define TOV_FIND_FUNCTION(name) \
   if (!::tov::loader::find_function(library, #name, this->name)) return #name;
+
+// The record named record of the functions FUNCTIONS lists (X(function) for
+// each) in the library of library_name, opened by its soname; its
+// find(library) finds them all and returns nullptr, or the name of the
+// first function the library lacks.
+#define TOV_OPENED_LIBRARY(record, library_name_text, soname_text, FUNCTIONS) \
+  struct record {                                                             \
+    static constexpr const char* library_name = library_name_text;            \
+    static constexpr const char* soname = soname_text;                        \
+    FUNCTIONS(TOV_FUNCTION_MEMBER)                                            \
+    const char* find(void* library) {                                         \
+      FUNCTIONS(TOV_FIND_FUNCTION)                                            \
+      return nullptr;                                                         \
+    }                                                                         \
+  }
 
 // The functions of the library of Functions, opened and found at the first
 // call and kept for the process. Returns nullptr when the library cannot be

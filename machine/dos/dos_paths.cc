@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "machine/dos/dos_errors.h"
 #include "machine/dos/name_aliases.h"
 #include "machine/system/codepage.h"
 #include "machine/system/file_calls.h"
@@ -139,8 +140,8 @@ int map_dos_path(std::string_view dos_path, std::string* host_path, last_compone
   bool alias_used = false;
   if (through_alias) *through_alias = false;
   host_path->clear();
-  if (dos_path.empty()) return 2;
-  if (has_drive(dos_path)) return 3;
+  if (dos_path.empty()) return dos_file_not_found;
+  if (has_drive(dos_path)) return dos_path_not_found;
   std::string host = is_path_separator(dos_path[0]) ? "/" : "";
   std::size_t i = 0;
   bool final_separator = false;

@@ -20,6 +20,37 @@ iconv_t to_cp932_cd = reinterpret_cast<iconv_t>(-1);
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 
+// Converts text through cd from the converter's first state, appending the
+// result to out a buffer at a time. A byte where no convertible character
+// starts (or a lead byte cut off at the end) becomes replace_with, and the
+// conversion goes on after it; with nothing to replace it with, the
+// conversion stops there. Returns whether the whole text converted.
+bool convert(iconv_t cd, std::string_view text, std::string_view replace_with, std::string* out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(text.data());
+  size_t src_left = text.size();
+  char buffer[256];
+  while (src_left > 0) {
+    char* dst = buffer;
+    size_t dst_left = sizeof buffer;
+    const size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out->append(buffer, sizeof buffer - dst_left);
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // EILSEQ, or EINVAL (a character cut off at the end).
+    if (replace_with.empty()) return false;
+    *out += replace_with;
+    ++src;
+    --src_left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  // What the converter holds back until the end.
+  char* dst = buffer;
+  size_t dst_left = sizeof buffer;
+  if (iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) return false;
+  out->append(buffer, sizeof buffer - dst_left);
+  return true;
+}
+
 }  // namespace
 
 // CP932 to UTF-8; an unconvertible byte becomes U+FFFD and conversion goes on
@@ -34,24 +65,7 @@ std::string cp932_to_utf8(std::string_view cp932) {
     }
     return result;
   }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* src = const_cast<char*>(cp932.data());
-  size_t src_left = cp932.size();
-  char buffer[256];
-  while (src_left > 0) {
-    char* dst = buffer;
-    size_t dst_left = sizeof buffer;
-    size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-    result.append(buffer, sizeof buffer - dst_left);
-    if (r == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL (a lead byte at the end): skip one byte.
-      result += replacement;
-      ++src;
-      --src_left;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  convert(cd, cp932, replacement, &result);
   return result;
 }
 
@@ -60,22 +74,7 @@ bool utf8_to_cp932(std::string_view utf8, std::string* out) {
   out->clear();
   iconv_t cd = converter("CP932", "UTF-8", &to_cp932_cd);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* src = const_cast<char*>(utf8.data());
-  size_t src_left = utf8.size();
-  char buffer[256];
-  while (src_left > 0) {
-    char* dst = buffer;
-    size_t dst_left = sizeof buffer;
-    size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-    out->append(buffer, sizeof buffer - dst_left);
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
-  }
-  char* dst = buffer;
-  size_t dst_left = sizeof buffer;
-  if (iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) return false;
-  out->append(buffer, sizeof buffer - dst_left);
-  return true;
+  return convert(cd, utf8, {}, out);
 }
 
 }  // namespace tov::machine
