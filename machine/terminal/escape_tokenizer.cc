@@ -40,7 +40,8 @@ void parameters_take(sequence_parameters& p, uint8_t byte, uint32_t limit, int c
   }
   sequence_number& n = p.numbers[p.count - 1];
   if (byte >= '0' && byte <= '9') {
-    n.value = std::min(n.value * 10 + static_cast<uint32_t>(byte - '0'), limit);
+    const uint64_t value = uint64_t{n.value} * 10 + static_cast<uint64_t>(byte - '0');
+    n.value = static_cast<uint32_t>(std::min<uint64_t>(value, limit));
     n.digits = true;
   } else {
     n.odd = true;
