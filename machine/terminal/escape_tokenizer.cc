@@ -381,12 +381,11 @@ void escape_start(escape_tokenizer& t, const escape_options& options) {
   t.options = options;
   t.state = escape_state::ground;
   t.taken = true;
-  t.length = 0;
   t.token_length = 0;
   t.byte = 0;
   t.string_kind = 0;
   begin_sequence(t);
-  t.length = 0;
+  t.length = 0;  // no sequence is being read
 }
 
 token_kind escape_read(escape_tokenizer& t, uint8_t byte) {

@@ -70,7 +70,7 @@ struct escape_options {
   bool ss3;                  // ESC O starts an SS3 sequence (input keys)
   uint8_t strings;           // the string kinds read (string_kinds bits)
   long max_sequence;         // bytes of a sequence, ESC and final byte included; 0: no bound
-  long max_string;           // content bytes of a string; the byte after them ends it
+  long max_string;           // content bytes of a string, the byte after them ends it; 0: no bound
   uint32_t parameter_limit;  // larger numbers are clamped to this
   int max_parameters;        // numbers kept (at most max_sequence_numbers); see parameters_take
 };

@@ -19,16 +19,15 @@ constexpr std::string_view cell_query = "\x1b[16t";
 constexpr std::string_view area_query = "\x1b[14t";
 constexpr std::string_view attributes_query = "\x1b[c";
 
-// The longest answer looked for: its bytes after ESC [ or ESC _. A
-// control sequence may hold that many parameter bytes less the [, then
-// its final byte; a graphics answer that has not ended within them is none
-// of ours.
+// The longest answer looked for, in bytes after its ESC: a control
+// sequence, or a graphics answer (_, its content, ST), that cannot end
+// within them is none of ours.
 constexpr long answer_limit = 256;
 
 // How answers are read: input, the graphics answer's APC strings, numbers
 // up to 100000.
 constexpr escape_options answer_reading = {
-    escape_stream::input, false,  string_apc, answer_limit + 1, answer_limit - 3, 100000,
+    escape_stream::input, false, string_apc, answer_limit + 1, answer_limit - 3, 100000,
     max_sequence_numbers,
 };
 
@@ -100,8 +99,9 @@ seen look_at_string(const escape_tokenizer& t, terminal_replies* replies) {
   return seen::reply;
 }
 
-// True while what is being read may still be an answer: no control
-// sequence with an intermediate byte, and no APC string other than G.
+// True while what is being read may still be an answer: a control
+// sequence with an intermediate byte, or an APC string whose first byte is
+// not G (Alt+_ typed, then a key), is none, however it goes on.
 bool may_be_answer(const escape_tokenizer& t, std::string_view read) {
   const token_kind open = escape_reading(t);
   if (open == token_kind::csi) return t.intermediate_count == 0;
