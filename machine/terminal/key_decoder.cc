@@ -307,8 +307,8 @@ bool holds_intermediates(const escape_tokenizer& t, int field, int sub) {
 }
 
 // Number sub of parameter field of a key's sequence into value, fallback
-// when it is missing or empty; false when it is no number, which the
-// number that holds intermediate bytes never is.
+// when it is missing or empty; false when it is no number, as the one the
+// intermediate bytes stand in never is.
 bool key_number(const escape_tokenizer& t, int field, int sub, uint32_t fallback, uint32_t* value) {
   if (holds_intermediates(t, field, sub)) {
     *value = fallback;
@@ -320,7 +320,7 @@ bool key_number(const escape_tokenizer& t, int field, int sub, uint32_t fallback
 // True when a sequence carries text in the text field.
 bool has_text(const escape_tokenizer& t) {
   const sequence_number* n = parameter_number(t.parameters, text_field, 0);
-  if (n == nullptr) return holds_intermediates(t, text_field, 0);
+  if (n == nullptr) return false;
   return n->digits || n->odd || holds_intermediates(t, text_field, 0) ||
          parameter_numbers(t.parameters, text_field) > 1;
 }
@@ -371,7 +371,8 @@ void put_key_code(uint32_t code, uint32_t mods, const escape_tokenizer* text, ke
 }
 
 // Appends the keys of a complete CSI or SS3 sequence; unknown ones give
-// none, and so do a parameter that is no number where one is read.
+// none, and so does one with a parameter that is no number where one is
+// read.
 void put_sequence(token_kind kind, const escape_tokenizer& t, key_sink& sink) {
   if (t.marker) return;  // replies to queries, never keys
   uint32_t first, mods, event;
