@@ -1,6 +1,7 @@
 // The key decoder: a byte table for single bytes (the JIS layout of the
 // PC-98 main keyboard), a kana table for half-width katakana, and sorted
-// tables of escape sequences, looked up by their final byte or number.
+// tables of escape sequences, looked up by their final byte or number. The
+// escape-sequence tokenizer splits the bytes into units.
 //
 // Character codes: ASCII for letters, digits and signs, 08h for BS, 09h for
 // TAB, 0Dh for RETURN, 1Bh for ESC, 7Fh for DEL, the sign of the key for the
@@ -16,6 +17,7 @@
 #include <array>
 #include <string>
 
+#include "machine/terminal/escape_tokenizer.h"
 #include "machine/system/codepage.h"
 #include "machine/system/utf8.h"
 #include "machine/pc98/scan_codes.h"
@@ -282,98 +284,70 @@ void put_text(std::string_view utf8, key_sink& sink) {
   put_cp932(cp932, sink);
 }
 
-// The n-th piece of s split at sep; false when s has fewer pieces.
-bool piece(std::string_view s, char sep, int n, std::string_view* out) {
-  for (int i = 0; i < n; ++i) {
-    size_t at = s.find(sep);
-    if (at == std::string_view::npos) return false;
-    s.remove_prefix(at + 1);
-  }
-  *out = s.substr(0, s.find(sep));
-  return true;
-}
-
-// A parameter number: field (split at ';'), then subfield (split at ':').
-// fallback when the piece is missing or empty; false when it is not a number.
-bool param(std::string_view params, int field, int sub, uint32_t fallback, uint32_t* value) {
-  std::string_view f, s;
-  *value = fallback;
-  if (!piece(params, ';', field, &f) || !piece(f, ':', sub, &s) || s.empty()) return true;
-  uint32_t n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    n = std::min<uint32_t>(n * 10 + static_cast<uint32_t>(c - '0'), number_limit);
-  }
-  *value = n;
-  return true;
-}
-
-// An escape sequence as parsed.
-struct sequence {
-  char introducer;          // '[' CSI, 'O' SS3, 'L' CSI '['
-  char marker;              // private marker '<', '=', '>', '?' or 0
-  char final;               // final byte
-  std::string_view params;  // parameter bytes between marker and final
-  int length;               // bytes, ESC included
+// How the key decoder reads: input, SS3 keys, no strings, a sequence of at
+// most max_sequence_bytes, numbers up to number_limit.
+constexpr escape_options key_reading = {
+    escape_stream::input, true, 0, max_sequence_bytes, 0, number_limit, max_sequence_numbers,
 };
 
-enum class parse_result { complete, incomplete, overlong, malformed };
+// The tokenizer of the unit being decoded.
+escape_tokenizer key_tokens;
 
-// Parses the escape sequence at the start of b (ESC, then '[' or 'O'). A
-// malformed one sets length to the bytes to drop (up to the offending byte,
-// or the whole of one longer than max_sequence_bytes); overlong: a sequence
-// already too long that has not ended yet.
-parse_result parse_sequence(std::string_view b, sequence* s) {
-  *s = {b[1], 0, 0, {}, 0};
-  const bool csi = b[1] == '[';
-  size_t i = 2;
-  if (csi && i < b.size() && b[i] >= 0x3C && b[i] <= 0x3F) s->marker = b[i++];
-  const size_t params_start = i;
-  bool intermediate = false;
-  for (; i < b.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(b[i]);
-    if (c >= 0x30 && c <= 0x3F && !intermediate) continue;
-    if (c >= 0x20 && c <= 0x2F && csi) {
-      intermediate = true;
-      continue;
-    }
-    if (c >= 0x40 && c <= 0x7E) {
-      s->final = static_cast<char>(c);
-      s->params = b.substr(params_start, i - params_start);
-      s->length = static_cast<int>(i + 1);
-      if (s->length > max_sequence_bytes) return parse_result::malformed;
-      if (!(csi && c == '[' && i == 2)) return parse_result::complete;
-      // CSI '[' and a letter: the Linux console's function keys.
-      if (b.size() < 4) return parse_result::incomplete;
-      s->length = 4;
-      if (b[3] < 'A' || b[3] > 'E') return parse_result::malformed;
-      *s = {'L', 0, b[3], {}, 4};
-      return parse_result::complete;
-    }
-    s->length = static_cast<int>(i);
-    return parse_result::malformed;
+// The parameter of CSI code ; mods ; text u that holds the text a key types
+// (kitty's associated text): code points as sub-parameters.
+constexpr int text_field = 2;
+
+// True when number sub of parameter field is where the intermediate bytes
+// of a sequence stand: its last number (the first when it has none).
+bool holds_intermediates(const escape_tokenizer& t, int field, int sub) {
+  const sequence_parameters& p = t.parameters;
+  if (t.intermediate_count == 0) return false;
+  if (p.count == 0) return field == 0 && sub == 0;
+  return parameter_number(p, field, sub) == &p.numbers[p.count - 1];
+}
+
+// Number sub of parameter field of a key's sequence into value, fallback
+// when it is missing or empty; false when it is no number, as the one the
+// intermediate bytes stand in never is.
+bool key_number(const escape_tokenizer& t, int field, int sub, uint32_t fallback, uint32_t* value) {
+  if (holds_intermediates(t, field, sub)) {
+    *value = fallback;
+    return false;
   }
-  s->length = static_cast<int>(i);
-  return i >= static_cast<size_t>(max_sequence_bytes) ? parse_result::overlong
-                                                       : parse_result::incomplete;
+  return parameter_value(t.parameters, field, sub, fallback, value);
+}
+
+// True when a sequence carries text in the text field.
+bool has_text(const escape_tokenizer& t) {
+  const sequence_number* n = parameter_number(t.parameters, text_field, 0);
+  if (n == nullptr) return false;
+  return n->digits || n->odd || holds_intermediates(t, text_field, 0) ||
+         parameter_numbers(t.parameters, text_field) > 1;
+}
+
+// Appends the keys of the text in the text field; a code point that is
+// empty, 0, no number or none of Unicode leaves the text without keys.
+void put_key_text(const escape_tokenizer& t, key_sink& sink) {
+  std::string utf8;
+  for (int sub = 0; sub < parameter_numbers(t.parameters, text_field); ++sub) {
+    uint32_t value;
+    if (!key_number(t, text_field, sub, 0, &value) || value == 0 || !utf8_append(value, &utf8))
+      return;
+  }
+  put_text(utf8, sink);
 }
 
 // Appends the key of a kitty keyboard protocol key code (also the code of
-// xterm's CSI 27;mods;code~) with its modifiers and associated text.
-void put_key_code(uint32_t code, uint32_t mods, std::string_view text, key_sink& sink) {
+// xterm's CSI 27;mods;code~) with its modifiers and, where text is given,
+// the sequence that may hold its text.
+void put_key_code(uint32_t code, uint32_t mods, const escape_tokenizer* text, key_sink& sink) {
   pc98_key key;
   if (find_number_key('u', code, &key)) {
     put(sink, key);
     return;
   }
-  if (!text.empty()) {  // the text the key types, as code points
-    std::string utf8;
-    std::string_view cp;
-    for (int n = 0; piece(text, ':', n, &cp); ++n) {
-      uint32_t value;
-      if (!param(cp, 0, 0, 0, &value) || value == 0 || !utf8_append(value, &utf8)) return;
-    }
-    put_text(utf8, sink);
+  if (text != nullptr && has_text(*text)) {
+    put_key_text(*text, sink);
     return;
   }
   uint32_t m = mods > 0 ? mods - 1 : 0;
@@ -396,25 +370,26 @@ void put_key_code(uint32_t code, uint32_t mods, std::string_view text, key_sink&
     put_text(utf8, sink);
 }
 
-// Appends the keys of a complete escape sequence; unknown ones give none.
-void put_sequence(const sequence& s, key_sink& sink) {
-  if (s.marker) return;  // replies to queries, never keys
+// Appends the keys of a complete CSI or SS3 sequence; unknown ones give
+// none, and so does one with a parameter that is no number where one is
+// read.
+void put_sequence(token_kind kind, const escape_tokenizer& t, key_sink& sink) {
+  if (t.marker) return;  // replies to queries, never keys
   uint32_t first, mods, event;
-  if (!param(s.params, 0, 0, 0, &first) || !param(s.params, 1, 0, 1, &mods) ||
-      !param(s.params, 1, 1, 1, &event))
+  if (!key_number(t, 0, 0, 0, &first) || !key_number(t, 1, 0, 1, &mods) ||
+      !key_number(t, 1, 1, 1, &event))
     return;
   if (event == event_release) return;
+  const bool csi = kind == token_kind::csi;
   pc98_key key;
-  if (s.introducer == '[' && s.final == 'u') {
-    std::string_view text;
-    if (!piece(s.params, ';', 2, &text)) text = {};
-    put_key_code(first, mods, text, sink);
-  } else if (s.introducer == '[' && s.final == '~' && first == 27) {
+  if (csi && t.final == 'u') {
+    put_key_code(first, mods, &t, sink);
+  } else if (csi && t.final == '~' && first == 27) {
     uint32_t code;
-    if (param(s.params, 2, 0, 0, &code)) put_key_code(code, mods, {}, sink);
-  } else if (s.introducer == '[' && s.final == '~') {
+    if (key_number(t, 2, 0, 0, &code)) put_key_code(code, mods, nullptr, sink);
+  } else if (csi && t.final == '~') {
     if (find_number_key('~', first, &key)) put(sink, key);
-  } else if (find_final_key(s.introducer, s.final, &key)) {
+  } else if (find_final_key(csi ? '[' : 'O', static_cast<char>(t.final), &key)) {
     put(sink, key);
   }
 }
@@ -431,41 +406,55 @@ int decode_utf8(std::string_view bytes, bool at_end, key_sink& sink) {
   return length;
 }
 
-// Decodes the unit that starts with ESC.
-int decode_escape(std::string_view bytes, bool at_end, key_sink& sink) {
-  if (bytes.size() == 1) {
+// Decodes ESC [ [ and the letter after it, the Linux console's function
+// keys; another byte there drops the four.
+int decode_linux_key(std::string_view bytes, bool at_end, key_sink& sink) {
+  if (bytes.size() < 4) {
     if (!at_end) return 0;
-    put(sink, key_esc);
+    put(sink, key_esc);  // cut short: the ESC key, then the rest as plain keys
     return 1;
   }
-  if (bytes[1] != '[' && bytes[1] != 'O') {
-    put(sink, key_esc);
-    return 1;
+  pc98_key key;
+  if (find_final_key('L', bytes[3], &key)) put(sink, key);
+  return 4;
+}
+
+// Decodes the token that the unit at the start of bytes gave.
+int decode_token(token_kind kind, const escape_tokenizer& t, std::string_view bytes, bool at_end,
+                 key_sink& sink) {
+  switch (kind) {
+    case token_kind::text:
+      if (t.byte >= 0x80) return decode_utf8(bytes, at_end, sink);
+      [[fallthrough]];
+    case token_kind::control:  // a lone ESC too: the ESC key
+      put(sink, byte_keys[t.byte]);
+      return 1;
+    case token_kind::csi:
+      if (t.final == '[' && t.token_length == 3) return decode_linux_key(bytes, at_end, sink);
+      [[fallthrough]];
+    case token_kind::ss3:
+      put_sequence(kind, t, sink);
+      return static_cast<int>(t.token_length);
+    default:  // malformed or longer than max_sequence_bytes: dropped
+      return static_cast<int>(t.token_length);
   }
-  sequence s;
-  switch (parse_sequence(bytes, &s)) {
-    case parse_result::complete:
-      put_sequence(s, sink);
-      return s.length;
-    case parse_result::malformed:
-      return s.length;
-    case parse_result::overlong:
-      return at_end ? s.length : 0;  // dropped whole once it ends
-    case parse_result::incomplete:
-      break;
-  }
-  if (!at_end) return 0;
-  put(sink, key_esc);  // cut short: the ESC key, then the rest as plain keys
-  return 1;
 }
 
 }  // namespace
 
 int decode_unit(std::string_view bytes, bool at_end, key_sink& sink) {
-  uint8_t b = static_cast<uint8_t>(bytes[0]);
-  if (b == 0x1B) return decode_escape(bytes, at_end, sink);
-  if (b >= 0x80) return decode_utf8(bytes, at_end, sink);
-  put(sink, byte_keys[b]);
+  escape_tokenizer& t = key_tokens;
+  escape_start(t, key_reading);
+  for (char c : bytes) {
+    const token_kind kind = escape_read(t, static_cast<uint8_t>(c));
+    if (kind != token_kind::none) return decode_token(kind, t, bytes, at_end, sink);
+  }
+  // An escape sequence not ended yet: dropped whole once it ends when it is
+  // already too long; cut short by the end of input, the ESC key, then the
+  // rest as plain keys.
+  if (escape_over_long(t)) return at_end ? static_cast<int>(bytes.size()) : 0;
+  if (!at_end) return 0;
+  put(sink, key_esc);
   return 1;
 }
 
