@@ -139,7 +139,7 @@ void check(const escape_options& options, const token_case (&cases)[N]) {
   }
 }
 
-TEST(EscapeTokenizer, PlainBytesAndControls) {
+TEST(EscapeTokenizerTest, PlainBytesAndControls) {
   const token_case cases[] = {
       {"text", "ab", "'a', 'b'"},
       {"bytes of 80h or more are text, paired by nobody", "\x82\xa0\xff", "'\\x82', '\\xA0', '\\xFF'"},
@@ -149,7 +149,7 @@ TEST(EscapeTokenizer, PlainBytesAndControls) {
   check(typed, cases);
 }
 
-TEST(EscapeTokenizer, ControlSequences) {
+TEST(EscapeTokenizerTest, ControlSequences) {
   const token_case cases[] = {
       {"parameters", "\x1b[1;2H", "CSI[1;2]H/6"},
       {"an empty parameter", "\x1b[;5H", "CSI[;5]H/5"},
@@ -166,7 +166,7 @@ TEST(EscapeTokenizer, ControlSequences) {
   check(printed, cases);
 }
 
-TEST(EscapeTokenizer, EscapeSequencesAndSs3) {
+TEST(EscapeTokenizerTest, EscapeSequencesAndSs3) {
   check(printed, {
                      {"ESC and a final byte", "\x1bM", "ESCM/2"},
                      {"with an intermediate", "\x1b(B", "ESC<(>B/3"},
@@ -191,7 +191,7 @@ TEST(EscapeTokenizer, EscapeSequencesAndSs3) {
 // Output executes controls inside a sequence, cancels at CAN and SUB and
 // swallows a malformed sequence; input ends the sequence before any byte
 // that cannot continue it. ESC and bytes of 80h or more end it in both.
-TEST(EscapeTokenizer, BytesInsideASequence) {
+TEST(EscapeTokenizerTest, BytesInsideASequence) {
   check(printed, {
                      {"a control takes effect inside", "\x1b[1\n2H", "^0A, CSI[12]H/5"},
                      {"CAN cancels", "\x1b[1\x18" "A", "BROKEN/4, 'A'"},
@@ -212,7 +212,7 @@ TEST(EscapeTokenizer, BytesInsideASequence) {
                });
 }
 
-TEST(EscapeTokenizer, Strings) {
+TEST(EscapeTokenizerTest, Strings) {
   check(printed, {
                      {"OSC ended by BEL", "\x1b]0;title\x07", "OSC(0;title)BEL/10"},
                      {"OSC ended by ST", "\x1b]0;t\x1b\\", "OSC(0;t)ST/7"},
@@ -241,7 +241,7 @@ TEST(EscapeTokenizer, Strings) {
                  });
 }
 
-TEST(EscapeTokenizer, LengthBounds) {
+TEST(EscapeTokenizerTest, LengthBounds) {
   check(typed, {
                    {"a sequence of the bound", "\x1b[12345A", "CSI[12345]A/8"},
                    {"a sequence past the bound ends broken, whole", "\x1b[123456A", "BROKEN/9"},
@@ -259,7 +259,7 @@ TEST(EscapeTokenizer, LengthBounds) {
 
 // A string longer than the content kept is counted on, and still ends
 // at its terminator.
-TEST(EscapeTokenizer, LongStringContentIsCounted) {
+TEST(EscapeTokenizerTest, LongStringContentIsCounted) {
   escape_options wide = printed;
   wide.max_string = 1000;
   escape_tokenizer t;
@@ -276,7 +276,7 @@ TEST(EscapeTokenizer, LongStringContentIsCounted) {
 
 // Every unit cut after each of its bytes: open until its last byte, of the
 // kind it is, and the same token when the rest follows.
-TEST(EscapeTokenizer, UnitsCutAtEveryByte) {
+TEST(EscapeTokenizerTest, UnitsCutAtEveryByte) {
   struct cut_case {
     const escape_options* options;
     std::string bytes;
@@ -311,7 +311,7 @@ TEST(EscapeTokenizer, UnitsCutAtEveryByte) {
 
 // Tokens of one stream do not depend on what came before them: after any
 // token the tokenizer reads the next unit from plain bytes again.
-TEST(EscapeTokenizer, NothingCarriesOverAToken) {
+TEST(EscapeTokenizerTest, NothingCarriesOverAToken) {
   EXPECT_EQ(tokens_of(printed, "\x1b[?1;2:3 q\x1b[5m\x1b]x\x07\x1b[H"),
             "CSI[?1;2:3]< >q/10, CSI[5]m/4, OSC(x)BEL/4, CSI[]H/3");
   EXPECT_EQ(tokens_of(typed, "\x1bOP\x1b[A\x1b[1;5B"), "SS3[]P/3, CSI[]A/3, CSI[1;5]B/6");
@@ -319,7 +319,7 @@ TEST(EscapeTokenizer, NothingCarriesOverAToken) {
 
 // The parameter parser: what a parameter reads as, its default when it is
 // missing or empty, and odd ones.
-TEST(SequenceParameters, ValuesDefaultsAndOddNumbers) {
+TEST(EscapeTokenizerParametersTest, ValuesDefaultsAndOddNumbers) {
   escape_tokenizer t;
   escape_start(t, typed);
   std::string tokens;
@@ -351,7 +351,7 @@ TEST(SequenceParameters, ValuesDefaultsAndOddNumbers) {
   EXPECT_FALSE(parameters_plain(p));
 }
 
-TEST(SequenceParameters, PlainOnlyWithDigitsAndSemicolons) {
+TEST(EscapeTokenizerParametersTest, PlainOnlyWithDigitsAndSemicolons) {
   const struct {
     const char* params;
     bool plain;
@@ -367,7 +367,7 @@ TEST(SequenceParameters, PlainOnlyWithDigitsAndSemicolons) {
 
 // Large numbers are clamped to the limit, however many digits they have,
 // up to the largest limit there is.
-TEST(SequenceParameters, LargeNumbersAreClamped) {
+TEST(EscapeTokenizerParametersTest, LargeNumbersAreClamped) {
   const struct {
     std::string digits;
     uint32_t limit, value;
@@ -393,7 +393,7 @@ TEST(SequenceParameters, LargeNumbersAreClamped) {
 
 // Past the cap a separator starts no number: the digits after it run on in
 // the last one kept (the console's 16 parameters).
-TEST(SequenceParameters, CapKeepsTheLastNumberGoing) {
+TEST(EscapeTokenizerParametersTest, CapKeepsTheLastNumberGoing) {
   std::string params;
   for (int i = 1; i <= 18; ++i) params += std::to_string(i) + ";";
   EXPECT_EQ(tokens_of(printed, "\x1b[" + params + "m"),
