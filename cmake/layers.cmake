@@ -133,5 +133,9 @@ function(tov_layer_checks_target)
       -DSTAMP=${stamp} -P ${TOV_INCLUDE_CHECK_SCRIPT}
     DEPENDS ${checked} ${TOV_LAYER_MANIFEST} ${TOV_INCLUDE_CHECK_SCRIPT}
     COMMENT "Checking the includes against the layers" VERBATIM)
-  add_custom_target(tov_layer_checks DEPENDS ${stamp} ${checks})
+  # The include check stands apart from the link checks, so that it runs
+  # (and names its breaches) even when a link check fails.
+  add_custom_target(tov_include_check DEPENDS ${stamp})
+  add_custom_target(tov_layer_checks)
+  add_dependencies(tov_layer_checks tov_include_check ${checks})
 endfunction()

@@ -92,8 +92,9 @@ TEST_F(LayersTest, PlantsAgainstTheLayersFailTheBuild) {
        "top/top.cc:4: #include \"low/low.h\": top/ does not declare low/"},
       {"an include upwards, in a header", "low/low.h", "#include \"middle/middle.h\"\n",
        "low/low.h:3: #include \"middle/middle.h\": low/ does not declare middle/"},
-      {"a POSIX header outside the host part", "middle/middle.cc", "#include <unistd.h>\n",
-       "middle/middle.cc:4: #include <unistd.h>: a POSIX or terminal header in middle/"},
+      {"a POSIX header outside the host part, after blank lines and a line of Japanese", "middle/middle.cc",
+       "\nconst char* text = \"なにか押して下さい。\"; int b;\n\n#include <unistd.h>\n",
+       "middle/middle.cc:7: #include <unistd.h>: a POSIX or terminal header in middle/"},
       {"a system header folder outside the host part", "top/main.cc", "#include <sys/stat.h>\n",
        "top/main.cc:3: #include <sys/stat.h>: a POSIX or terminal header in top/"},
   };
