@@ -7,15 +7,15 @@ target_link_libraries(copy_bench PRIVATE tov_handling tov_machine)
 # bench/picture_draw_bench.sh.
 add_executable(picture_draw_bench ${CMAKE_SOURCE_DIR}/bench/picture_draw_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
-target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_platform)
+target_link_libraries(picture_draw_bench PRIVATE tov_loader tov_platform tov_test_machine)
 # loader_stages_bench times each of the loader's stages on one picture.
 add_executable(loader_stages_bench ${CMAKE_SOURCE_DIR}/bench/loader_stages_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
-target_link_libraries(loader_stages_bench PRIVATE tov_loader)
+target_link_libraries(loader_stages_bench PRIVATE tov_loader tov_test_machine)
 # listing_bench times the directory search, an alias look-up and a small
 # copy in a directory of many long names for bench/listing_bench.sh.
 add_executable(listing_bench ${CMAKE_SOURCE_DIR}/bench/listing_bench.cc ${CMAKE_SOURCE_DIR}/bench/timing.cc)
-target_link_libraries(listing_bench PRIVATE tov_handling tov_machine)
+target_link_libraries(listing_bench PRIVATE tov_handling tov_machine tov_test_machine)
 # terminal_start_bench times a program on a pty that answers like a terminal,
 # for bench/terminal_start_bench.sh.
 add_executable(terminal_start_bench ${CMAKE_SOURCE_DIR}/bench/terminal_start_bench.cc
@@ -24,11 +24,13 @@ target_include_directories(terminal_start_bench PRIVATE ${CMAKE_SOURCE_DIR})
 # tovload_libjpeg is tovload with the band decoder turned off, for
 # bench/time_to_picture.py to compare with the libjpeg-only path.
 add_executable(tovload_libjpeg ${CMAKE_SOURCE_DIR}/loader/main.cc ${CMAKE_SOURCE_DIR}/bench/libjpeg_only.cc)
-target_link_libraries(tovload_libjpeg PRIVATE tov_loader)
+target_link_libraries(tovload_libjpeg PRIVATE tov_loader tov_decoders tov_colours tov_loader_picture tov_machine
+  tov_terminal tov_pc98)
 # symbols_bench sets the presenter's block symbol encoder beside chafa's
 # canvas (error and time) for bench/symbols_bench.sh; it draws the cells
 # with the tests' block drawing.
 pkg_check_modules(TOV_BENCH_CHAFA REQUIRED IMPORTED_TARGET chafa)
 add_executable(symbols_bench ${CMAKE_SOURCE_DIR}/bench/symbols_bench.cc
-  ${CMAKE_SOURCE_DIR}/bench/timing.cc ${CMAKE_SOURCE_DIR}/tests/support/block_drawing.cc)
-target_link_libraries(symbols_bench PRIVATE tov_loader tov_platform PkgConfig::TOV_BENCH_CHAFA)
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_link_libraries(symbols_bench PRIVATE tov_loader tov_platform tov_test_machine tov_test_drawing
+  PkgConfig::TOV_BENCH_CHAFA)

@@ -11,8 +11,8 @@
 
 #include "bench/timing.h"
 #include "handling/copy_file.h"
-#include "machine/cpu.h"
-#include "machine/machine_start.h"
+#include "machine/interrupts_and_ports.h"
+#include "tests/support/test_machine.h"
 #include "platform/dos_files.h"
 #include "platform/register_blocks.h"
 

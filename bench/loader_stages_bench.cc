@@ -16,7 +16,7 @@
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "machine/machine_start.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

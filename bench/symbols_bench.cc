@@ -24,7 +24,7 @@
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
 #include "loader/machine_output.h"
-#include "machine/machine_start.h"
+#include "tests/support/test_machine.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/block_symbols.h"
 #include "machine/present/picture_pixels.h"

@@ -12,7 +12,7 @@ check_cxx_compiler_flag(-fexec-charset=CP932 TOV_EXEC_CHARSET_CP932)
 if(NOT TOV_EXEC_CHARSET_CP932)
   # The build tool converts with the system's own codec.
   add_executable(cp932_literals ${CMAKE_CURRENT_LIST_DIR}/cp932_literals.cc
-    ${PROJECT_SOURCE_DIR}/machine/host/codepage.cc)
+    ${PROJECT_SOURCE_DIR}/machine/system/codepage.cc)
   target_include_directories(cp932_literals PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 

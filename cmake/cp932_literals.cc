@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/host/codepage.h"
+#include "machine/system/codepage.h"
 
 namespace {
 

@@ -15,10 +15,9 @@ namespace tov {
 
 namespace {
 
-constexpr int piece_chars = dest_line_bytes - 1;  // pieces of at most 80 characters
 
 // The path base_dir + name; false when it does not fit (then no file is opened).
-bool page_path(const char* name, char (&path)[82]) {
+bool page_path(const char* name, char (&path)[path_bytes]) {
   const int length = std::snprintf(path, sizeof path, "%s%s", base_dir, name);
   return length >= 0 && length < static_cast<int>(sizeof path);
 }
@@ -28,7 +27,7 @@ bool page_path(const char* name, char (&path)[82]) {
 // Loads base_dir + name; the current page changes only when the whole file
 // was read. Returns 0 when loaded, 1 when not.
 int load_page(const char* name, dest_line* page) {
-  char path[82];
+  char path[path_bytes];
   std::FILE* file = page_path(name, path) ? open_file(path, "r") : nullptr;
   if (file == nullptr) {
     std::printf("ファイルが読み込めません！ [File 02]\n");
@@ -118,7 +117,7 @@ void make_path(const char* path) {
 // file only when complete; ends the run when the page cannot be saved (the
 // old file then stays as it was).
 void save_page(dest_line* page) {
-  char path[82];
+  char path[path_bytes];
   std::FILE* file = dest_name[0] != '\0' && page_path(dest_name, path) ? open_rewrite(path) : nullptr;
   if (file == nullptr) {
     std::printf("end ファイルが読み込めません！\n");

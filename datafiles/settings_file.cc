@@ -24,15 +24,15 @@ void clear_flags() {
 }
 
 // The path base_dir + "TOV_CNF.dat".
-void settings_path(const char* base_dir, char (&path)[82]) {
-  std::snprintf(path, sizeof path, "%sTOV_CNF.dat", base_dir);
+void settings_path(const char* base_dir, char (&path)[path_bytes]) {
+  std::snprintf(path, sizeof path, "%s%s", base_dir, settings_file_name);
 }
 
 }  // namespace
 
 // Reads the four flags; all 0 when the file is missing or short.
 void load_settings(const char* base_dir) {
-  char path[82];
+  char path[path_bytes];
   settings_path(base_dir, path);
   std::FILE* file = open_file(path, "r");
   if (file == nullptr) {
@@ -65,7 +65,7 @@ void save_settings(const char* base_dir) {
   char text[32];
   std::snprintf(text, sizeof text, "%d%d%d%d", stop_check, delete_after_copy, graphic_mode,
                 select_mode);
-  char path[82];
+  char path[path_bytes];
   settings_path(base_dir, path);
   std::FILE* file = open_rewrite(path);
   if (file == nullptr) {

@@ -3,6 +3,9 @@
 
 namespace tov {
 
+// The settings file's name in base_dir, the longest of the data files' names.
+inline constexpr char settings_file_name[] = "TOV_CNF.dat";
+
 // Reads the four flags from base_dir + "TOV_CNF.dat"; all 0 on failure.
 void load_settings(const char* base_dir);
 

@@ -14,8 +14,8 @@ namespace tov {
 
 namespace {
 
-constexpr int piece_chars = 80;    // a line is read in pieces of at most 80 characters
-constexpr int field_bytes = 82;    // scratch for one field: what next_field may write
+// Scratch for one field, what next_field may write: a path field, as D is a path.
+constexpr int field_bytes = path_bytes;
 constexpr int field_limit = field_bytes - 1;
 
 constexpr int type_width = sizeof(gload_entry::type) - 1;
@@ -39,7 +39,7 @@ void piece_text(const char* piece, char* out, size_t size) {
 // Fills the table from base_dir + "gload.dat"; ends the run when the file
 // cannot be read or holds more than 20 records. Returns the lines refused.
 int16_t load_viewer_table(const char* base_dir, gload_entry* table) {
-  char path[82];
+  char path[path_bytes];
   std::snprintf(path, sizeof path, "%sgload.dat", base_dir);
   std::FILE* file = open_file(path, "r");
   if (file == nullptr) {

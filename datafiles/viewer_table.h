@@ -20,7 +20,8 @@ int16_t load_viewer_table(const char* base_dir, gload_entry* table);
 int16_t parse_viewer_line(const char* line, gload_entry* entry);
 
 // Copies the field that starts at pos into out (blanks and tabs dropped) and
-// returns the position where the next field starts. out holds 82 bytes.
+// returns the position where the next field starts. out holds a path field
+// (path_bytes, 82 bytes).
 int next_field(const char* line, int pos, char* out);
 
 }  // namespace tov

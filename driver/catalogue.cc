@@ -9,21 +9,11 @@
 #include "shared/shared_values.h"
 #include "platform/dos_files.h"
 #include "platform/segments.h"
+#include "platform/sjis.h"
 
 namespace tov {
 
 namespace {
-
-// True when the two texts are equal, ASCII letters without regard to case.
-bool same_text_ignoring_case(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-}
 
 // Copies the name of the entry found into a catalogue record.
 void store_entry(file_entry* entry, const char* find_buffer, int16_t index) {
@@ -70,10 +60,10 @@ void build_catalogue(const char* search_name, const gload_entry* table, int16_t 
 
 // Index of the first record whose type equals the name's extension, or 99.
 int16_t viewer_index(const gload_entry* table, const char* name, int16_t viewer_count) {
-  char extension[14];
+  char extension[name_bytes];
   if (!extension_of(name, extension)) return no_viewer;
   for (int16_t k = 0; k < viewer_count; ++k)
-    if (same_text_ignoring_case(extension, table[k].type)) return k;
+    if (sjis_same_ignoring_case(extension, table[k].type)) return k;
   return no_viewer;
 }
 
@@ -85,7 +75,7 @@ bool extension_of(const char* name, char* out) {
     out[0] = '\0';
     return false;
   }
-  std::snprintf(out, 14, "%s", dot + 1);
+  std::snprintf(out, name_bytes, "%s", dot + 1);
   return true;
 }
 

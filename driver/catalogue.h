@@ -15,7 +15,8 @@ void build_catalogue(const char* search_name, const gload_entry* table,
                      int16_t viewer_count, file_entry* catalogue);
 
 // Index of the first record whose type equals the name's extension (ASCII
-// letters without regard to case), or 99.
+// letters without regard to case, the second byte of a two-byte character
+// exactly), or 99.
 int16_t viewer_index(const gload_entry* table, const char* name, int16_t viewer_count);
 
 // Puts the text after the name's first "." into out (14 bytes); returns

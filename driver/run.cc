@@ -25,7 +25,9 @@ namespace tov {
 
 namespace {
 
-constexpr size_t base_dir_limit = 70;  // so that base_dir + "TOV_CNF.dat" fits its buffer
+// The longest base_dir, 70 characters: base_dir followed by "TOV_CNF.dat",
+// the longest data-file path, fills a path field.
+constexpr size_t base_dir_limit = path_bytes - sizeof settings_file_name;
 
 // Prints the usage text, piece by piece.
 void print_usage() {
@@ -50,7 +52,7 @@ int set_base_dir(const char* host_argument) {
   const size_t length = std::strlen(argument);
   const bool add_separator = length > 0 && !ends_with_separator(argument);
   if (converted == argument_too_long || length + (add_separator ? 1 : 0) > base_dir_limit) {
-    std::printf("ディレクトリ名が長すぎます。< MAX 70 > [%s]\n", argument);
+    std::printf("ディレクトリ名が長すぎます。< MAX %d > [%s]\n", static_cast<int>(base_dir_limit), argument);
     return 1;
   }
   std::memcpy(base_dir, argument, length);

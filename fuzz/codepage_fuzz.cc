@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "machine/host/codepage.h"
+#include "machine/system/codepage.h"
 #include "machine/pc98/sjis.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "machine/dos/console_driver.h"
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ foreach(source ${TOV_FUZZ_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE tov_driver tov_decoders tov_machine)
+  target_link_libraries(${name} PRIVATE tov_driver tov_decoders tov_machine tov_test_machine)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers ${name})
 endforeach()

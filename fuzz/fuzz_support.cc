@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/machine_start.h"
+#include "tests/support/test_machine.h"
 #include "shared/shared_values.h"
 
 namespace tov::fuzzing {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "machine/host/key_decoder.h"
-#include "machine/host/terminal_input.h"
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/terminal_input.h"
 #include "machine/pc98/key_queue.h"
 
 namespace {

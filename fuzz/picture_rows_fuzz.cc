@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool taken = false;
   if (which == 0) {
     const int result = decode_png_rows(probe, fitter, own, report);
-    TOV_FUZZ_CHECK(result == png_rows_ok || result == png_rows_unsuitable);
-    taken = result == png_rows_ok;
+    TOV_FUZZ_CHECK(result == own_decoder_took || result == own_decoder_left);
+    taken = result == own_decoder_took;
   } else {
     const int result = decode_gif_frame(probe, fitter, own, report);
-    TOV_FUZZ_CHECK(result == gif_frame_ok || result == gif_frame_unsuitable);
-    taken = result == gif_frame_ok;
+    TOV_FUZZ_CHECK(result == own_decoder_took || result == own_decoder_left);
+    taken = result == own_decoder_took;
   }
   fclose(probe);
   if (!taken) return 0;

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "machine/dos/dos_wildcard.h"
-#include "machine/host/codepage.h"
+#include "machine/system/codepage.h"
 #include "machine/pc98/sjis.h"
 
 namespace {

@@ -31,7 +31,6 @@ constexpr int16_t prompt_width = 3;   // field of the destination prompt
 constexpr int16_t rename_width = 12;  // field of the rename prompt
 constexpr int max_digits = 3;         // digits the prompt's field can hold
 constexpr int16_t no_number = 999;    // beyond every destination number
-constexpr std::size_t path_bytes = 82;
 
 // What the typed line asks for.
 enum class parse_kind { nothing, number, command };
@@ -121,7 +120,9 @@ dialog_state copy_attempt(dest_line* page, file_entry* catalogue, int16_t index,
   std::size_t name_length = std::strlen(entry.name);
   if (line_length + name_length >= sizeof target_path) {
     // The destination and the name do not fit the target path: nothing is
-    // written, and the attempt ends as a failed copy.
+    // written, and the attempt ends as a failed copy. The message names the
+    // 81 characters of a path field.
+    static_assert(path_bytes - 1 == 81);
     std::printf("\n転送先のパス名が長すぎます。（８１文字まで） [%s%s]\n", page[n], entry.name);
     result = copy_failed;
   } else {

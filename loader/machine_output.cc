@@ -1,7 +1,7 @@
 // Writing the picture through the machine's ports, memory and BIOS.
 #include "loader/machine_output.h"
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 
 namespace tov::loader {
 

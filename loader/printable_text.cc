@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "machine/host/utf8.h"
+#include "machine/system/utf8.h"
 
 namespace tov::loader {
 

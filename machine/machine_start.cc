@@ -1,6 +1,6 @@
 // The machine's start and end: standard output hooked into the console
 // driver, terminal or stream mode, the flush point, the final draw and the
-// terminal's restoration at exit, and the machine built in memory for tests.
+// terminal's restoration at exit, and the machine built in memory.
 #include "machine/machine_start.h"
 
 #include <cerrno>
@@ -10,18 +10,18 @@
 
 #include "machine/dos/console_driver.h"
 #include "machine/dos/name_aliases.h"
-#include "machine/host/display_sharing.h"
-#include "machine/host/fault_injection.h"
-#include "machine/host/fd_write.h"
-#include "machine/host/file_calls.h"
-#include "machine/host/flush_hook.h"
-#include "machine/host/terminal.h"
-#include "machine/host/terminal_input.h"
+#include "machine/display_sharing.h"
+#include "machine/system/fault_injection.h"
+#include "machine/system/write_whole.h"
+#include "machine/system/file_calls.h"
+#include "machine/terminal/flush_before_wait.h"
+#include "machine/terminal/terminal.h"
+#include "machine/terminal/terminal_input.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/method_detection.h"
 #include "machine/present/picture_layer.h"
 #include "machine/present/presenter.h"
-#include "machine/present/screen_text.h"
+#include "machine/present/row_text.h"
 
 namespace tov::machine {
 
@@ -32,7 +32,7 @@ enum class output_mode : uint8_t {
   none,      // machine not started
   stream,    // standard output is not a terminal: the bytes go out unchanged
   terminal,  // the presenter draws the machine on the terminal
-  test,      // a test machine: bytes are captured, nothing is drawn
+  memory,    // a machine in memory: bytes go to its sink, nothing is drawn
   guest,     // a program started by the machine, on its parent's display and
              // terminal: bytes reach the shared text memory only; the parent
              // draws them when it takes the terminal back
@@ -43,7 +43,6 @@ struct host_values {
   output_mode mode;
   std::FILE* out_hook;        // the stream that stdout now is
   std::FILE* error_hook;      // stderr while it is held back (terminal mode)
-  bool capturing;             // a test's capture is open
   bool too_small;             // the terminal cannot hold the screen
   bool ended;                 // end_machine ran
   bool method_chosen;         // the picture method was chosen at a flush point
@@ -52,22 +51,18 @@ struct host_values {
   int columns, rows;          // terminal size found at start
 };
 
-host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, false, 0, 0};
-std::string captured;        // bytes printed while a capture is open
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, 0, 0};
+void (*memory_sink)(std::string_view) = nullptr;  // where a machine in memory's bytes go
 std::string held_errors;     // standard error held back while the presenter draws
 
 // Every byte printed to standard output: to the console driver, and on to
-// standard output in stream mode (and, for a test machine, outside a capture,
-// so the test runner's own report is seen).
+// standard output in stream mode, or to the sink of a machine in memory.
 ssize_t hooked_write(void*, const char* bytes, size_t size) {
   console_write(std::string_view(bytes, size));
   switch (host.mode) {
     case output_mode::stream:
     case output_mode::none: write_whole(1, std::string_view(bytes, size)); break;
-    case output_mode::test:
-      if (host.capturing) captured.append(bytes, size);
-      else write_whole(1, std::string_view(bytes, size));
-      break;
+    case output_mode::memory: memory_sink(std::string_view(bytes, size)); break;
     case output_mode::terminal:
     case output_mode::guest: break;
   }
@@ -84,7 +79,7 @@ ssize_t held_error_write(void*, const char* bytes, size_t size) {
 // Room for what is printed between two flush points of a real run.
 char out_buffer[1 << 16];
 
-// Makes stdout the hooked stream. A test machine's is unbuffered, so that
+// Makes stdout the hooked stream. A machine in memory's is unbuffered, so that
 // every print reaches the console driver when it returns. A real run's is
 // buffered and reaches the console driver at the next flush point, or when
 // the machine is touched directly (text memory, a BIOS or DOS call), so that
@@ -216,13 +211,13 @@ int start_machine(const machine_options& options) {
     // The parent owns the terminal and draws the display it shares.
     host.mode = output_mode::guest;
     hook_stdout(true);
-    set_flush_hook(flush_point);
+    set_flush_before_wait(flush_point);
     keyboard_start(false);
     return 0;
   }
   host.mode = output_terminal ? output_mode::terminal : output_mode::stream;
   std::atexit(end_machine);
-  set_flush_hook(flush_point);
+  set_flush_before_wait(flush_point);
   hook_stdout(true);
   terminal_start(input_terminal, output_terminal);
   terminal_queries_wanted wanted;
@@ -279,34 +274,17 @@ void flush_point() {
   terminal_write(presenter_frame());
 }
 
-void start_test_machine(const machine_options& options) {
+void start_machine_in_memory(const machine_options& options, void (*printed)(std::string_view bytes)) {
   stop_sharing_display();
   reset_display(options.sixteen_colours);
   console_reset();
   hook_stdout(false);
-  host.mode = output_mode::test;
-  host.capturing = false;
-  captured.clear();
+  host.mode = output_mode::memory;
+  memory_sink = printed;
   presenter_reset(text_columns, text_lines);
-  set_flush_hook(flush_point);
-  keyboard_reset_for_test();
+  set_flush_before_wait(flush_point);
+  keyboard_use_fed_bytes();
   forget_given_aliases();
-}
-
-void feed_keys(std::string_view host_bytes) { keyboard_feed(host_bytes); }
-
-void capture_begin() {
-  std::fflush(stdout);
-  captured.clear();
-  host.capturing = true;
-}
-
-std::string capture_end() {
-  std::fflush(stdout);
-  host.capturing = false;
-  std::string bytes;
-  bytes.swap(captured);
-  return bytes;
 }
 
 }  // namespace tov::machine

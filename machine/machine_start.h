@@ -1,9 +1,8 @@
 // Starting and ending the machine: the standard output hook that feeds the
 // console driver, the terminal and its restoration, the flush point, and the
-// seams that tests use to run the logic against a machine built in memory.
+// machine built in memory that runs the logic without a terminal.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace tov::machine {
@@ -32,20 +31,13 @@ bool terminal_mode();
 // printed bytes reach standard output (stream mode).
 void flush_point();
 
-// For tests: a fresh machine in memory. The display state is private to the
-// process, nothing reaches the real terminal, keys come only from
-// feed_keys, and printed bytes are collected while a capture is open.
-void start_test_machine(const machine_options& options = {});
-
-// For tests: bytes that a terminal (or a pipe) would deliver, appended to
-// the keyboard's input. When they are used up, a key read ends the run as
-// end of input does.
-void feed_keys(std::string_view host_bytes);
-
-// For tests: from capture_begin to capture_end, the bytes printed to
-// standard output are collected (and still interpreted by the console
-// driver); capture_end returns them.
-void capture_begin();
-std::string capture_end();
+// A machine built in memory, for programs that run the logic without a
+// terminal (the tests, benchmarks and fuzz targets): the display state is
+// private to the process, nothing reaches the real terminal, keys come only
+// from what is put into the keyboard's input (keyboard_feed), and every
+// printed byte is interpreted by the console driver and then handed to
+// printed. Standard output is unbuffered, so a print has reached printed
+// when it returns. May be called again for a fresh machine.
+void start_machine_in_memory(const machine_options& options, void (*printed)(std::string_view bytes));
 
 }  // namespace tov::machine

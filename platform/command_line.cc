@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "machine/host/codepage.h"
+#include "machine/system/codepage.h"
 
 namespace tov {
 

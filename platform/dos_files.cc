@@ -2,7 +2,7 @@
 // blocks, and the streams of DOS paths.
 #include "platform/dos_files.h"
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "machine/dos/dos_streams.h"
 #include "platform/register_blocks.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "platform/register_blocks.h"
 
 namespace tov {

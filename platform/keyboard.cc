@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "machine/dos/stdin_stream.h"
 #include "platform/register_blocks.h"
 #include "platform/scan_codes.h"

@@ -3,7 +3,7 @@
 // previous call left there. Not re-entrant.
 #pragma once
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 
 namespace tov {
 

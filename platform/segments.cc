@@ -1,7 +1,7 @@
 // The segment registers read for the logic.
 #include "platform/segments.h"
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 
 namespace tov {
 

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "shared/shared_values.h"
+
 namespace tov {
 
 // One catalogue record.
 struct file_entry {
-  char name[14];  // 8.3 name as the directory search returns it
+  char name[name_bytes];  // 8.3 name as the directory search returns it
   int16_t state;  // state code, below
 };
 static_assert(sizeof(file_entry) == 16);

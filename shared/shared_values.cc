@@ -3,12 +3,12 @@
 
 namespace tov {
 
-char base_dir[82];
-char search_name[14];
+char base_dir[path_bytes];
+char search_name[name_bytes];
 int16_t viewer_count;
 int16_t file_count;
 int16_t dest_count;
-char dest_name[14];
+char dest_name[name_bytes];
 
 int16_t stop_check;
 int16_t delete_after_copy;

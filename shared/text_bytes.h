@@ -1,23 +1,23 @@
-// Byte tests of the system's Shift-JIS texts, written once for every part of
-// the logic: which byte starts a two-byte character, which is a path
-// separator, and whether a path ends with one.
+// Byte tests of the system's Shift-JIS texts as the logic names them, built
+// on the machine's own (through platform/): which byte starts a two-byte
+// character, which is a path separator, and whether a path ends with one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "platform/dos_paths.h"
+#include "platform/sjis.h"
 
 namespace tov {
 
-// True for a byte that starts a two-byte Shift-JIS character (81h-9Fh,
-// E0h-FCh): the byte after it belongs to the same character, even when it
-// is 5Ch, the code of "\".
-constexpr bool is_lead_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+// True for a byte that starts a two-byte Shift-JIS character: the byte after
+// it belongs to the same character, even when it is 5Ch, the code of "\".
+constexpr bool is_lead_byte(char c) { return is_sjis_lead(static_cast<uint8_t>(c)); }
 
 // True for a path separator: "\" as on DOS, and "/" as users of this host
-// write it.
-constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+// write it (the DOS paths' own test, through platform/dos_paths.h).
+constexpr bool is_separator(char c) { return is_path_separator(c); }
 
 // True when the last character of a text is a separator. The text is walked
 // character by character, so the second byte of a two-byte character (such

@@ -84,7 +84,7 @@ test_cell two_colour_cell(const std::function<bool(int, int)>& in_b) {
   return cell;
 }
 
-TEST(BlockSymbols, CellsOfTwoColoursInABlockElementsShapeGetThatGlyphInTheirOwnColours) {
+TEST(BlockSymbolsTest, CellsOfTwoColoursInABlockElementsShapeGetThatGlyphInTheirOwnColours) {
   struct pattern {
     const char* name;
     std::function<bool(int, int)> in_b;  // where colour_b stands
@@ -139,7 +139,7 @@ TEST(BlockSymbols, CellsOfTwoColoursInABlockElementsShapeGetThatGlyphInTheirOwnC
   }
 }
 
-TEST(BlockSymbols, EveryBlockElementsShapeIsDrawnExactly) {
+TEST(BlockSymbolsTest, EveryBlockElementsShapeIsDrawnExactly) {
   // Any block element's shape in two colours, the glyph and its inverse,
   // whichever glyph stands for it.
   for (const std::string& glyph : every_block_glyph()) {
@@ -199,7 +199,7 @@ uint64_t least_error(const test_cell& cell, const std::vector<std::string>& glyp
   return least;
 }
 
-TEST(BlockSymbols, CellsOfManyColoursGetTheLeastErrorOfAnyGlyphAndColours) {
+TEST(BlockSymbolsTest, CellsOfManyColoursGetTheLeastErrorOfAnyGlyphAndColours) {
   const std::vector<std::string> glyphs = every_block_glyph();
   uint32_t state = 2024;
   const auto random = [&](uint32_t below) {

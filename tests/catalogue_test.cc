@@ -66,6 +66,15 @@ TEST_F(CatalogueTest, KeepsFilesWithAViewerInSearchOrder) {
   EXPECT_EQ(entries(), (entry_list{{"W.JPG", 1}, {"X.JPG", 1}, {"Y.GIF", 0}}));
 }
 
+TEST_F(CatalogueTest, SecondBytesOfTwoByteCharactersKeepTheirCase) {
+  // ヂ is 83 61 and ア 83 41: the second byte of ヂ has the code of "a", and
+  // is no letter. ASCII letters after a two-byte character still fold.
+  for (const char* name : {"P.ア", "Q.ヂ", "R.アX", "S.ヂX"}) write_file(name, "");
+  set_types({cp932("ヂ"), cp932("アx")});
+  EXPECT_EQ(build(), "");
+  EXPECT_EQ(entries(), (entry_list{{cp932("Q.ヂ"), 0}, {cp932("R.アX"), 1}}));
+}
+
 TEST_F(CatalogueTest, DirectoriesWithAViewersExtensionEnter) {
   make_dir("ALBUM.JPG");
   write_file("B.JPG", "");
@@ -144,7 +153,7 @@ TEST_F(CatalogueTest, TwelveHundredAndFirstFileEndsTheRun) {
   EXPECT_EQ(testing::read_exit_capture(dir).out, cp932("ファイルが多すぎます [MAX 1200]\n"));
 }
 
-TEST(ViewerIndexTest, ExtensionAfterTheFirstDot) {
+TEST(CatalogueViewerIndexTest, ExtensionAfterTheFirstDot) {
   struct extension_case {
     const char* name;
     bool has;
@@ -163,7 +172,7 @@ TEST(ViewerIndexTest, ExtensionAfterTheFirstDot) {
   }
 }
 
-TEST(ViewerIndexTest, FirstRecordOfTheExtensionRegardlessOfLetterCase) {
+TEST(CatalogueViewerIndexTest, FirstRecordOfTheExtensionRegardlessOfLetterCase) {
   gload_entry table[4] = {};
   std::strcpy(table[0].type, "gif");
   std::strcpy(table[1].type, "jpg");

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "machine/host/codepage.h"
+#include "machine/system/codepage.h"
 #include "tests/support/cp932.h"
 
 namespace tov::machine {
 namespace {
 
-TEST(Codepage, Cp932ToUtf8) {
+TEST(CodepageTest, Cp932ToUtf8) {
   struct Case {
     std::string cp932;
     std::string utf8;
@@ -31,7 +31,7 @@ TEST(Codepage, Cp932ToUtf8) {
   }
 }
 
-TEST(Codepage, Utf8ToCp932) {
+TEST(CodepageTest, Utf8ToCp932) {
   std::string out;
   ASSERT_TRUE(utf8_to_cp932("転送先 abc.JPG", &out));
   EXPECT_EQ(out, testing::cp932("転送先 abc.JPG"));
@@ -41,7 +41,7 @@ TEST(Codepage, Utf8ToCp932) {
   EXPECT_EQ(out, "");
 }
 
-TEST(Codepage, Utf8ToCp932RefusesWhatCp932CannotHold) {
+TEST(CodepageTest, Utf8ToCp932RefusesWhatCp932CannotHold) {
   std::string out;
   EXPECT_FALSE(utf8_to_cp932("caf\xc3\xa9", &out));   // é
   EXPECT_FALSE(utf8_to_cp932("\xF0\x9F\x98\x80", &out));  // emoji
@@ -49,7 +49,7 @@ TEST(Codepage, Utf8ToCp932RefusesWhatCp932CannotHold) {
   EXPECT_FALSE(utf8_to_cp932("a\xe3\x81", &out));       // cut sequence
 }
 
-TEST(Codepage, LongTextsConvertWhole) {
+TEST(CodepageTest, LongTextsConvertWhole) {
   std::string utf8;
   for (int i = 0; i < 500; ++i) utf8 += "あいう";
   std::string cp;

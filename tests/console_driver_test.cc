@@ -13,7 +13,7 @@
 namespace tov::testing {
 namespace {
 
-class ConsoleDriver : public MachineTest {
+class ConsoleDriverTest : public MachineTest {
  protected:
   // Prints bytes as the system does and returns what was printed.
   std::string print(const std::string& bytes) {
@@ -23,7 +23,7 @@ class ConsoleDriver : public MachineTest {
   void print_text(const std::string& utf8) { print(cp932(utf8)); }
 };
 
-TEST_F(ConsoleDriver, PlainTextAndLineEnds) {
+TEST_F(ConsoleDriverTest, PlainTextAndLineEnds) {
   EXPECT_EQ(print("abc\ndef\r\nxy\rZ"), "abc\ndef\r\nxy\rZ");
   EXPECT_EQ(row(0), "abc");
   EXPECT_EQ(row(1), "def");
@@ -34,7 +34,7 @@ TEST_F(ConsoleDriver, PlainTextAndLineEnds) {
   EXPECT_EQ(attr(0, 0), machine::attr_normal);
 }
 
-TEST_F(ConsoleDriver, StartState) {
+TEST_F(ConsoleDriverTest, StartState) {
   EXPECT_EQ(screen(), std::string(24, '\n'));
   EXPECT_EQ(cell(5, 5), 0);
   EXPECT_EQ(attr(5, 5), 0xE1);
@@ -44,20 +44,20 @@ TEST_F(ConsoleDriver, StartState) {
   EXPECT_EQ(machine::display().current_attr, 0xE1);
 }
 
-TEST_F(ConsoleDriver, TabGoesToTheNextMultipleOfEight) {
+TEST_F(ConsoleDriverTest, TabGoesToTheNextMultipleOfEight) {
   print("\t\t x\n1234567\tA\n12345678\tB\n");
   EXPECT_EQ(row(0), "                 x");
   EXPECT_EQ(row(1), "1234567 A");
   EXPECT_EQ(row(2), "12345678        B");
 }
 
-TEST_F(ConsoleDriver, BackspaceMovesLeftWithoutErasing) {
+TEST_F(ConsoleDriverTest, BackspaceMovesLeftWithoutErasing) {
   print("abc\b\bX\b\b\b\bY");
   EXPECT_EQ(row(0), "YXc");
   EXPECT_EQ(cursor_column(), 1);
 }
 
-TEST_F(ConsoleDriver, CursorPlacement) {
+TEST_F(ConsoleDriverTest, CursorPlacement) {
   struct Case {
     std::string bytes;
     int column, row;
@@ -76,13 +76,13 @@ TEST_F(ConsoleDriver, CursorPlacement) {
   }
 }
 
-TEST_F(ConsoleDriver, TextAfterCursorPlacement) {
+TEST_F(ConsoleDriverTest, TextAfterCursorPlacement) {
   print("\x1b[2;3Hhello\x1b[1;1HA");
   EXPECT_EQ(row(0), "A");
   EXPECT_EQ(row(1), "  hello");
 }
 
-TEST_F(ConsoleDriver, EraseLineLeavesTheCursor) {
+TEST_F(ConsoleDriverTest, EraseLineLeavesTheCursor) {
   print("line one\nline two\nline three");
   print("\x1b[2;5H\x1b[2K");
   EXPECT_EQ(row(0), "line one");
@@ -94,7 +94,7 @@ TEST_F(ConsoleDriver, EraseLineLeavesTheCursor) {
   EXPECT_EQ(row(1), "    X");
 }
 
-TEST_F(ConsoleDriver, EraseToEndOfScreen) {
+TEST_F(ConsoleDriverTest, EraseToEndOfScreen) {
   for (int i = 0; i < 5; ++i) print("abcdefgh\n");
   print("\x1b[3;4H\x1b[0J");
   EXPECT_EQ(row(1), "abcdefgh");
@@ -107,7 +107,7 @@ TEST_F(ConsoleDriver, EraseToEndOfScreen) {
   EXPECT_EQ(row(0), "abcdefgh");
 }
 
-TEST_F(ConsoleDriver, CursorOneLeft) {
+TEST_F(ConsoleDriverTest, CursorOneLeft) {
   print("abc\x1b[1DX");
   EXPECT_EQ(row(0), "abX");
   print("\x1b[DY\x1b[5DZ");
@@ -116,7 +116,7 @@ TEST_F(ConsoleDriver, CursorOneLeft) {
   EXPECT_EQ(cursor_column(), 0);
 }
 
-TEST_F(ConsoleDriver, ReverseIndexThenEraseLine) {
+TEST_F(ConsoleDriverTest, ReverseIndexThenEraseLine) {
   print("first\nsecond\nthird\n");
   print("\x1bM\x1b[2K");
   EXPECT_EQ(row(2), "");
@@ -126,7 +126,7 @@ TEST_F(ConsoleDriver, ReverseIndexThenEraseLine) {
   EXPECT_EQ(row(2), "again");
 }
 
-TEST_F(ConsoleDriver, ReverseIndexAtTheTopScrollsDown) {
+TEST_F(ConsoleDriverTest, ReverseIndexAtTheTopScrollsDown) {
   print("top\nnext");
   print("\x1b[1;3H\x1bM");
   EXPECT_EQ(row(0), "");
@@ -136,7 +136,7 @@ TEST_F(ConsoleDriver, ReverseIndexAtTheTopScrollsDown) {
   EXPECT_EQ(cursor_column(), 2);
 }
 
-TEST_F(ConsoleDriver, WrapAtColumnEighty) {
+TEST_F(ConsoleDriverTest, WrapAtColumnEighty) {
   print(std::string(80, 'a'));
   // The 80th character leaves the cursor on the line until more follows.
   EXPECT_EQ(row(0), std::string(80, 'a'));
@@ -147,13 +147,13 @@ TEST_F(ConsoleDriver, WrapAtColumnEighty) {
   EXPECT_EQ(cursor_column(), 1);
 }
 
-TEST_F(ConsoleDriver, FullLineThenLineEndGivesNoBlankLine) {
+TEST_F(ConsoleDriverTest, FullLineThenLineEndGivesNoBlankLine) {
   print(std::string(80, '=') + "\n" + "next");
   EXPECT_EQ(row(0), std::string(80, '='));
   EXPECT_EQ(row(1), "next");
 }
 
-TEST_F(ConsoleDriver, ScrollAtTheBottom) {
+TEST_F(ConsoleDriverTest, ScrollAtTheBottom) {
   for (int i = 0; i < 30; ++i) print("line " + std::to_string(i) + "\n");
   EXPECT_EQ(row(0), "line 6");
   EXPECT_EQ(row(23), "line 29");
@@ -162,13 +162,13 @@ TEST_F(ConsoleDriver, ScrollAtTheBottom) {
   EXPECT_EQ(attr(0, 24), 0xE1);
 }
 
-TEST_F(ConsoleDriver, WrapOnTheLastLineScrolls) {
+TEST_F(ConsoleDriverTest, WrapOnTheLastLineScrolls) {
   print("\x1b[25;1H" + std::string(85, 'w'));
   EXPECT_EQ(row(23), std::string(80, 'w'));
   EXPECT_EQ(row(24), "wwwww");
 }
 
-TEST_F(ConsoleDriver, TwoByteCharacterTakesTwoCells) {
+TEST_F(ConsoleDriverTest, TwoByteCharacterTakesTwoCells) {
   print_text("あa");
   EXPECT_EQ(row(0), "あa");
   EXPECT_EQ(cell(0, 0), 0x2204);  // JIS 2422: j1 - 20h low, j2 high
@@ -177,7 +177,7 @@ TEST_F(ConsoleDriver, TwoByteCharacterTakesTwoCells) {
   EXPECT_EQ(cursor_column(), 3);
 }
 
-TEST_F(ConsoleDriver, TwoByteCharacterSplitAcrossWrites) {
+TEST_F(ConsoleDriverTest, TwoByteCharacterSplitAcrossWrites) {
   std::string text = cp932("転送");
   print(text.substr(0, 1));
   EXPECT_EQ(cursor_column(), 0);
@@ -187,7 +187,7 @@ TEST_F(ConsoleDriver, TwoByteCharacterSplitAcrossWrites) {
   EXPECT_EQ(cursor_column(), 4);
 }
 
-TEST_F(ConsoleDriver, TwoByteCharacterAtColumn79WrapsFirst) {
+TEST_F(ConsoleDriverTest, TwoByteCharacterAtColumn79WrapsFirst) {
   print(std::string(79, '.'));
   print_text("字");
   EXPECT_EQ(row(0), std::string(79, '.'));
@@ -197,7 +197,7 @@ TEST_F(ConsoleDriver, TwoByteCharacterAtColumn79WrapsFirst) {
   EXPECT_EQ(cursor_column(), 2);
 }
 
-TEST_F(ConsoleDriver, HalfWidthKatakanaTakesOneCell) {
+TEST_F(ConsoleDriverTest, HalfWidthKatakanaTakesOneCell) {
   print("\xb1\xb2\xa1");
   EXPECT_EQ(row(0), "ｱｲ｡");
   EXPECT_EQ(cell(0, 0), 0x00B1);
@@ -205,14 +205,14 @@ TEST_F(ConsoleDriver, HalfWidthKatakanaTakesOneCell) {
   EXPECT_EQ(cursor_column(), 3);
 }
 
-TEST_F(ConsoleDriver, NecHalfWidthSpecialTakesOneCell) {
+TEST_F(ConsoleDriverTest, NecHalfWidthSpecialTakesOneCell) {
   print("\x85\x40x");
   EXPECT_EQ(cell(0, 0), 0x2109);
   EXPECT_EQ(cell(1, 0), 'x');
   EXPECT_EQ(cursor_column(), 2);
 }
 
-TEST_F(ConsoleDriver, OverwritingHalfOfATwoByteCharacterBlanksTheOtherHalf) {
+TEST_F(ConsoleDriverTest, OverwritingHalfOfATwoByteCharacterBlanksTheOtherHalf) {
   print_text("あい");
   print("\rx");  // over the left half of あ
   EXPECT_EQ(row(0), "x い");
@@ -220,13 +220,13 @@ TEST_F(ConsoleDriver, OverwritingHalfOfATwoByteCharacterBlanksTheOtherHalf) {
   EXPECT_EQ(row(0), "x  y");
 }
 
-TEST_F(ConsoleDriver, LeadByteWithABadTrailIsDropped) {
+TEST_F(ConsoleDriverTest, LeadByteWithABadTrailIsDropped) {
   print("\x82\x0a" "z");
   EXPECT_EQ(row(0), "");
   EXPECT_EQ(row(1), "z");
 }
 
-TEST_F(ConsoleDriver, ColoursWithReverseVideo) {
+TEST_F(ConsoleDriverTest, ColoursWithReverseVideo) {
   struct Case {
     std::string sequence;
     uint8_t attr;  // G R B in bits 7..5, reverse bit 2, shown bit 0
@@ -245,7 +245,7 @@ TEST_F(ConsoleDriver, ColoursWithReverseVideo) {
   }
 }
 
-TEST_F(ConsoleDriver, ReversedBarThenNormalText) {
+TEST_F(ConsoleDriverTest, ReversedBarThenNormalText) {
   print("\x1b[47mBAR\x1b[37m plain");
   EXPECT_EQ(row(0), "BAR plain");
   EXPECT_EQ(attr(0, 0), 0xE5);
@@ -254,14 +254,14 @@ TEST_F(ConsoleDriver, ReversedBarThenNormalText) {
   EXPECT_EQ(attr(8, 0), 0xE1);
 }
 
-TEST_F(ConsoleDriver, TwoByteCharacterTakesTheAttributeInBothCells) {
+TEST_F(ConsoleDriverTest, TwoByteCharacterTakesTheAttributeInBothCells) {
   print("\x1b[46m");
   print_text("画");
   EXPECT_EQ(attr(0, 0), 0xA5);
   EXPECT_EQ(attr(1, 0), 0xA5);
 }
 
-TEST_F(ConsoleDriver, CursorVisibilityAndFunctionKeyLine) {
+TEST_F(ConsoleDriverTest, CursorVisibilityAndFunctionKeyLine) {
   print("\x1b[>5h");
   EXPECT_FALSE(cursor_visible());
   print("\x1b[>5l");
@@ -277,7 +277,7 @@ TEST_F(ConsoleDriver, CursorVisibilityAndFunctionKeyLine) {
   EXPECT_EQ(screen(), std::string(24, '\n'));
 }
 
-TEST_F(ConsoleDriver, UnknownSequencesAreSwallowedWhole) {
+TEST_F(ConsoleDriverTest, UnknownSequencesAreSwallowedWhole) {
   const std::string sequences[] = {
       "\x1b[?1049h", "\x1b[>3h",  "\x1b[12;34;56z", "\x1b(B",  "\x1b=",     "\x1b[5n",
       "\x1b[1:2m",   "\x1b[ q",   "\x1b[>5;1x",     "\x1b[?7l", "\x1b\x1b[2X", "\x1b]0;t\x07",
@@ -293,7 +293,7 @@ TEST_F(ConsoleDriver, UnknownSequencesAreSwallowedWhole) {
 // Strings a started program may print: a window title, a sixel image, a
 // kitty graphics command, a privacy message; swallowed up to their end
 // whatever bytes they hold.
-TEST_F(ConsoleDriver, StringsAreSwallowedWhole) {
+TEST_F(ConsoleDriverTest, StringsAreSwallowedWhole) {
   const std::string strings[] = {
       "\x1b]0;window title\x07",               // OSC ended by BEL
       "\x1b]2;title\x1b\\",                    // OSC ended by ST
@@ -317,7 +317,7 @@ TEST_F(ConsoleDriver, StringsAreSwallowedWhole) {
 
 // A string that is never terminated ends at the next escape sequence, which
 // then takes effect; split across writes it is still one string.
-TEST_F(ConsoleDriver, UnterminatedStringEndsAtTheNextSequence) {
+TEST_F(ConsoleDriverTest, UnterminatedStringEndsAtTheNextSequence) {
   print("<\x1b]0;title without an end, then the screen");
   print("\x1b[31m\x1b[1;10Hshown");
   EXPECT_EQ(row(0), "<        shown");
@@ -330,14 +330,14 @@ TEST_F(ConsoleDriver, UnterminatedStringEndsAtTheNextSequence) {
 }
 
 // A string longer than the limit ends there: the bytes after it show.
-TEST_F(ConsoleDriver, OverLongStringEndsAtTheLimit) {
+TEST_F(ConsoleDriverTest, OverLongStringEndsAtTheLimit) {
   print("<\x1bP" + std::string(machine::console_string_limit, 'q') + "visible\x1b\\");
   EXPECT_EQ(row(0), "<visible");
   print("\x1b[2;1H\x1b]" + std::string(machine::console_string_limit + 3, 'q') + "\x07");
   EXPECT_EQ(row(1), "qqq");
 }
 
-TEST_F(ConsoleDriver, SequenceSplitAcrossWrites) {
+TEST_F(ConsoleDriverTest, SequenceSplitAcrossWrites) {
   print("\x1b");
   print("[");
   print("3");
@@ -346,12 +346,12 @@ TEST_F(ConsoleDriver, SequenceSplitAcrossWrites) {
   EXPECT_EQ(row(2), "    *");
 }
 
-TEST_F(ConsoleDriver, ControlCodesShowNothing) {
+TEST_F(ConsoleDriverTest, ControlCodesShowNothing) {
   print("a\x07" "b\x01\x7f" "c");
   EXPECT_EQ(row(0), "abc");
 }
 
-TEST_F(ConsoleDriver, SetCursorThenTextOfTheSystem) {
+TEST_F(ConsoleDriverTest, SetCursorThenTextOfTheSystem) {
   // A destination header as the system prints it, green reverse, on line 2.
   print("\x1b[2;1H\x1b[42m");
   print_text("   番号 ：             ");

@@ -125,7 +125,7 @@ TEST_F(ContinuousRunTest, WholeRunLeavesEveryFileWhereTheKeysSaid) {
 
 // A picture directory of names as users have them; the viewer records each
 // argument it is given and whether it names a regular file.
-class RealNamesRunTest : public testing::MachineTest {
+class ContinuousRunRealNamesTest : public testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -153,7 +153,7 @@ class RealNamesRunTest : public testing::MachineTest {
   std::string log;
 };
 
-TEST_F(RealNamesRunTest, EveryPictureIsOfferedViewedAndMovedUnderItsOwnName) {
+TEST_F(ContinuousRunRealNamesTest, EveryPictureIsOfferedViewedAndMovedUnderItsOwnName) {
   const std::map<std::string, std::string> aliases = {
       // host name: the name shown
       {"IMG_20240101_123456.jpg", "IMG_20~1.JPG"},

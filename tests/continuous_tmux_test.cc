@@ -27,9 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ContinuousTmux : public TovInTmux {
+class ContinuousTmuxTest : public TovInTmux {
  protected:
-  ContinuousTmux() : TovInTmux("continuous") {}
+  ContinuousTmuxTest() : TovInTmux("continuous") {}
 
   void SetUp() override {
     TovInTmux::SetUp();
@@ -86,7 +86,7 @@ class ContinuousTmux : public TovInTmux {
   }
 };
 
-TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSaid) {
+TEST_F(ContinuousTmuxTest, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSaid) {
   ASSERT_NO_FATAL_FAILURE(start_recorded_run());
 
   // The start-up settings screen, with the pattern; no page loaded yet.
@@ -193,9 +193,9 @@ TEST_F(ContinuousTmux, CopyMoveKeepAndEndLeaveTheFilesAndTheTerminalAsTheKeysSai
             dir + "/out/a/\r\n" + dir + "/out/b/\r\n" + dir + "/out/c/\r\n");
 }
 
-class RealNamesTmux : public TovInTmux {
+class ContinuousTmuxRealNamesTest : public TovInTmux {
  protected:
-  RealNamesTmux() : TovInTmux("real-names") {}
+  ContinuousTmuxRealNamesTest() : TovInTmux("real-names") {}
 
   void SetUp() override {
     TovInTmux::SetUp();
@@ -216,7 +216,7 @@ class RealNamesTmux : public TovInTmux {
                                              " 写真20~1.JPG"};
 };
 
-TEST_F(RealNamesTmux, NamesAreShownAsAliasesAndTheFilesMovedUnderTheirOwnNames) {
+TEST_F(ContinuousTmuxRealNamesTest, NamesAreShownAsAliasesAndTheFilesMovedUnderTheirOwnNames) {
   ASSERT_NO_FATAL_FAILURE(start_recorded_run());
   ASSERT_TRUE(wait([](const std::string& s) { return has(s, "変更したいモードの番号を入力して下さい。"); }))
       << shown;

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
-#include "machine/host/temporary_files.h"
-#include "machine/machine_start.h"
+#include "machine/system/fault_injection.h"
+#include "machine/system/temporary_files.h"
+#include "tests/support/test_machine.h"
 #include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
@@ -73,7 +73,7 @@ fs::perms mode_of(const std::string& path) { return fs::status(path).permissions
 // Writes bytes as the whole file at a path (relative to the test's directory).
 void put(const char* path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-class CopyTest : public testing::MachineTest {
+class CopyFileTest : public testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -90,7 +90,7 @@ class CopyTest : public testing::MachineTest {
   }
 };
 
-TEST_F(CopyTest, OneMarkPerBlockAndEveryByteCopied) {
+TEST_F(CopyFileTest, OneMarkPerBlockAndEveryByteCopied) {
   struct block_case {
     std::size_t size;
     int marks;
@@ -112,7 +112,7 @@ TEST_F(CopyTest, OneMarkPerBlockAndEveryByteCopied) {
   }
 }
 
-TEST_F(CopyTest, TargetWithBackslashesReachesTheDirectory) {
+TEST_F(CopyFileTest, TargetWithBackslashesReachesTheDirectory) {
   make_dir("PICS/CAT");
   write_file("A.PIC", binary_bytes(2500));
   int16_t result = -1;
@@ -122,7 +122,7 @@ TEST_F(CopyTest, TargetWithBackslashesReachesTheDirectory) {
   EXPECT_EQ(read_file("PICS/CAT/A.PIC"), binary_bytes(2500));
 }
 
-TEST_F(CopyTest, ExistingTargetOfAnyPermissionIsLeftUntouched) {
+TEST_F(CopyFileTest, ExistingTargetOfAnyPermissionIsLeftUntouched) {
   const fs::perms modes[] = {fs::perms(0644), fs::perms(0444), fs::perms(0200), fs::perms(0)};
   make_dir("out");
   write_file("A.PIC", binary_bytes(3000));
@@ -141,7 +141,7 @@ TEST_F(CopyTest, ExistingTargetOfAnyPermissionIsLeftUntouched) {
   }
 }
 
-TEST_F(CopyTest, ExistingDirectoryOfTheTargetNameCountsAsExisting) {
+TEST_F(CopyFileTest, ExistingDirectoryOfTheTargetNameCountsAsExisting) {
   make_dir("out/A.PIC");
   write_file("A.PIC", "data");
   int16_t result = -1;
@@ -151,7 +151,7 @@ TEST_F(CopyTest, ExistingDirectoryOfTheTargetNameCountsAsExisting) {
   EXPECT_TRUE(fs::is_directory(dir + "/out/A.PIC"));
 }
 
-TEST_F(CopyTest, TargetNamedInOtherLetterCaseCountsAsExisting) {
+TEST_F(CopyFileTest, TargetNamedInOtherLetterCaseCountsAsExisting) {
   make_dir("out");
   write_file("out/A.PIC", "old contents");
   write_file("B.PIC", "data");
@@ -163,7 +163,7 @@ TEST_F(CopyTest, TargetNamedInOtherLetterCaseCountsAsExisting) {
   EXPECT_FALSE(exists("out/a.pic"));
 }
 
-TEST_F(CopyTest, SourceThatCannotBeOpenedFailsEvenWhenTheTargetExists) {
+TEST_F(CopyFileTest, SourceThatCannotBeOpenedFailsEvenWhenTheTargetExists) {
   make_dir("out");
   const std::string read_error = cp932("\nファイルが読み込めません！ [File 01]\n");
   for (bool target_exists : {false, true}) {
@@ -181,7 +181,7 @@ TEST_F(CopyTest, SourceThatCannotBeOpenedFailsEvenWhenTheTargetExists) {
   }
 }
 
-TEST_F(CopyTest, TargetThatCannotBeCreatedFails) {
+TEST_F(CopyFileTest, TargetThatCannotBeCreatedFails) {
   write_file("A.PIC", "data");
   int16_t result = -1;
   std::string printed = copy("A.PIC", "nowhere/A.PIC", result);
@@ -191,7 +191,7 @@ TEST_F(CopyTest, TargetThatCannotBeCreatedFails) {
   EXPECT_EQ(read_file("A.PIC"), "data");
 }
 
-TEST_F(CopyTest, FailuresOfTheFileSystemMakeTheCopyFail) {
+TEST_F(CopyFileTest, FailuresOfTheFileSystemMakeTheCopyFail) {
   struct fault_case {
     const char* kind;
     int err;
@@ -227,7 +227,7 @@ TEST_F(CopyTest, FailuresOfTheFileSystemMakeTheCopyFail) {
   }
 }
 
-TEST_F(CopyTest, FlushFailureComesAfterEveryMark) {
+TEST_F(CopyFileTest, FlushFailureComesAfterEveryMark) {
   make_dir("out");
   write_file("A.PIC", binary_bytes(2500));
   machine::inject_fault("fsync", 1, EIO);
@@ -237,7 +237,7 @@ TEST_F(CopyTest, FlushFailureComesAfterEveryMark) {
   EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\n書込に失敗しました。 [fl_copy]\n"));
 }
 
-TEST_F(CopyTest, NoFileHasTheTargetsNameUnlessTheCopyIsComplete) {
+TEST_F(CopyFileTest, NoFileHasTheTargetsNameUnlessTheCopyIsComplete) {
   struct fault {
     const char* kind;
     int nth;
@@ -291,7 +291,7 @@ TEST_F(CopyTest, NoFileHasTheTargetsNameUnlessTheCopyIsComplete) {
   }
 }
 
-TEST_F(CopyTest, FileThatTakesTheNameDuringTheCopyIsNotReplaced) {
+TEST_F(CopyFileTest, FileThatTakesTheNameDuringTheCopyIsNotReplaced) {
   make_dir("out");
   write_file("A.PIC", binary_bytes(2500));
   // Another program makes out/A.PIC between the copy's flush and its naming.
@@ -304,7 +304,7 @@ TEST_F(CopyTest, FileThatTakesTheNameDuringTheCopyIsNotReplaced) {
   EXPECT_EQ(names_in(dir + "/out"), "A.PIC ");
 }
 
-TEST_F(CopyTest, OnlyARegularFileCanBeASource) {
+TEST_F(CopyFileTest, OnlyARegularFileCanBeASource) {
   make_dir("out");
   make_dir("DIR.PIC");
   ASSERT_EQ(mkfifo((dir + "/FIFO.PIC").c_str(), 0644), 0);  // no writer: opened blocking, it would wait
@@ -330,7 +330,7 @@ TEST_F(CopyTest, OnlyARegularFileCanBeASource) {
   EXPECT_FALSE(fs::is_symlink(dir + "/out/LINK.PIC"));
 }
 
-TEST_F(CopyTest, TemporaryFilesOfEndedRunsAreRemovedFromTheDestination) {
+TEST_F(CopyFileTest, TemporaryFilesOfEndedRunsAreRemovedFromTheDestination) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
   ASSERT_GT(ended, 0);
@@ -360,7 +360,7 @@ TEST_F(CopyTest, TemporaryFilesOfEndedRunsAreRemovedFromTheDestination) {
   EXPECT_EQ(names_in(dir + "/out"), listing);
 }
 
-TEST_F(CopyTest, NoCopyBufferEndsTheRun) {
+TEST_F(CopyFileTest, NoCopyBufferEndsTheRun) {
   write_file("A.PIC", "data");
   make_dir("out");
   EXPECT_EXIT(
@@ -378,10 +378,10 @@ TEST_F(CopyTest, NoCopyBufferEndsTheRun) {
   EXPECT_FALSE(exists("out/A.PIC"));
 }
 
-class RemoveTest : public CopyTest {
+class CopyFileRemoveTest : public CopyFileTest {
  protected:
   void SetUp() override {
-    CopyTest::SetUp();
+    CopyFileTest::SetUp();
     make_dir("out");
     write_file("A.PIC", "data");
     // A time stamp of a year ago, so that any change made now shows in it.
@@ -407,7 +407,7 @@ class RemoveTest : public CopyTest {
       cp932("転送中に元のファイルが変わりました。元のファイルは消さずに残します。\nなにか押して下さい。\n");
 };
 
-TEST_F(RemoveTest, OnlyTheValueOneRemoves) {
+TEST_F(CopyFileRemoveTest, OnlyTheValueOneRemoves) {
   for (int16_t flag : {0, 2, 9, -1}) {
     SCOPED_TRACE(flag);
     delete_after_copy = flag;
@@ -421,7 +421,7 @@ TEST_F(RemoveTest, OnlyTheValueOneRemoves) {
   EXPECT_EQ(catalogue[0].state, state_removed);
 }
 
-TEST_F(RemoveTest, ReadOnlySourceLosesItsAttributeAndGoes) {
+TEST_F(CopyFileRemoveTest, ReadOnlySourceLosesItsAttributeAndGoes) {
   delete_after_copy = 1;
   make_read_only();
   EXPECT_EQ(remove(), "");
@@ -429,7 +429,7 @@ TEST_F(RemoveTest, ReadOnlySourceLosesItsAttributeAndGoes) {
   EXPECT_EQ(catalogue[0].state, state_removed);
 }
 
-TEST_F(RemoveTest, UndeletableSourceThatIsNotReadOnlyGivesTheMessageWithoutAWait) {
+TEST_F(CopyFileRemoveTest, UndeletableSourceThatIsNotReadOnlyGivesTheMessageWithoutAWait) {
   delete_after_copy = 1;
   machine::inject_fault("unlink", 1, EACCES);
   keys("z");
@@ -439,7 +439,7 @@ TEST_F(RemoveTest, UndeletableSourceThatIsNotReadOnlyGivesTheMessageWithoutAWait
   EXPECT_EQ(read_no_echo(), 'z');  // the key typed ahead was not taken
 }
 
-TEST_F(RemoveTest, ReadOnlySourceThatStillCannotBeDeletedWaitsAndStaysWritable) {
+TEST_F(CopyFileRemoveTest, ReadOnlySourceThatStillCannotBeDeletedWaitsAndStaysWritable) {
   delete_after_copy = 1;
   make_read_only();
   machine::inject_fault("unlink", 1, EACCES);
@@ -452,7 +452,7 @@ TEST_F(RemoveTest, ReadOnlySourceThatStillCannotBeDeletedWaitsAndStaysWritable) 
   EXPECT_EQ(read_no_echo(), 'y');  // the wait took one key
 }
 
-TEST_F(RemoveTest, AttributeThatCannotBeClearedWaitsAndKeepsTheFile) {
+TEST_F(CopyFileRemoveTest, AttributeThatCannotBeClearedWaitsAndKeepsTheFile) {
   delete_after_copy = 1;
   make_read_only();
   machine::inject_fault("chmod", 1, EPERM);
@@ -473,7 +473,7 @@ struct source_change {
   const char* left_bytes;  // what A.PIC holds (nullptr: no A.PIC)
 };
 
-TEST_F(RemoveTest, SourceChangedBeforeItsRemovalIsKept) {
+TEST_F(CopyFileRemoveTest, SourceChangedBeforeItsRemovalIsKept) {
   const source_change cases[] = {
       {"replaced by another file", [] { put("B.TMP", "other"); std::rename("B.TMP", "A.PIC"); }, "A.PIC out ",
        "other"},
@@ -506,7 +506,7 @@ TEST_F(RemoveTest, SourceChangedBeforeItsRemovalIsKept) {
   }
 }
 
-TEST_F(RemoveTest, SourceThatCannotBeCheckedAgainIsKept) {
+TEST_F(CopyFileRemoveTest, SourceThatCannotBeCheckedAgainIsKept) {
   delete_after_copy = 1;
   machine::inject_fault("recheck", 1, EIO);
   keys("z");
@@ -515,7 +515,7 @@ TEST_F(RemoveTest, SourceThatCannotBeCheckedAgainIsKept) {
   EXPECT_EQ(catalogue[0].state, 21);
 }
 
-TEST_F(RemoveTest, RemovalWithoutACopyBeforeItKeepsTheSource) {
+TEST_F(CopyFileRemoveTest, RemovalWithoutACopyBeforeItKeepsTheSource) {
   delete_after_copy = 1;
   keys("z");
   EXPECT_EQ(run([&] { remove_source("A.PIC", catalogue, 0); }), source_changed);

@@ -13,7 +13,7 @@ extern const char* const sample_literals_utf8[];
 extern const char* const byte_literals[];
 }
 
-TEST(Cp932Literals, TextsAreShiftJisInTheBinary) {
+TEST(Cp932LiteralsTest, TextsAreShiftJisInTheBinary) {
   for (int i = 0; tov::testing::sample_literals[i]; ++i) {
     SCOPED_TRACE(tov::testing::sample_literals_utf8[i]);
     EXPECT_EQ(tov::testing::utf8(tov::testing::sample_literals[i]),
@@ -33,11 +33,11 @@ const char* const sample_literals_utf8[] = {
 };
 }  // namespace tov::testing
 
-TEST(Cp932Literals, ProgressMarkIsOneByte) {
+TEST(Cp932LiteralsTest, ProgressMarkIsOneByte) {
   EXPECT_EQ(std::string(tov::testing::sample_literals[5]), std::string("\xA1"));
 }
 
-TEST(Cp932Literals, BackslashSecondBytesAndFollowingDigitsKeepTheirBytes) {
+TEST(Cp932LiteralsTest, BackslashSecondBytesAndFollowingDigitsKeepTheirBytes) {
   const std::string expected[] = {"\x83\x5C\x95\x5C", "\x81\x60\x81\x7C", "\x82\xA0" "1"};
   int i = 0;
   for (; tov::testing::byte_literals[i]; ++i) {

@@ -20,7 +20,7 @@
 #include "datafiles/settings_file.h"
 #include "datafiles/viewer_table.h"
 #include "handling/page_switch.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "shared/shared_values.h"
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"

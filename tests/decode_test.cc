@@ -22,6 +22,8 @@ namespace {
 
 using namespace tov::loader;
 
+using DecodeTest = LoaderTest;
+
 // A picture of four quadrants of known colours, 64 x 48, shown unscaled at
 // 288, 176 on the black border.
 const uint16_t quadrant_levels[4] = {0x3C1, 0xB24, 0x51D, 0xEEA};  // green, red, blue levels
@@ -103,7 +105,7 @@ void expect_quadrants(const shown_picture& shown, bool exact) {
 // Every format, told from its bytes whatever the file is called, shows a
 // picture of four known colours in its place in the picture tovload -o
 // writes: exactly for lossless files, within a level for lossy ones.
-TEST_F(LoaderTest, EveryFormatShowsItsColoursInPlace) {
+TEST_F(DecodeTest, EveryFormatShowsItsColoursInPlace) {
   for (const format_case& format : formats()) {
     SCOPED_TRACE(format.name);
     format.write(dir + "/" + format.name, 64, 48, quadrants, 1);
@@ -122,7 +124,7 @@ TEST_F(LoaderTest, EveryFormatShowsItsColoursInPlace) {
 // stands it upright, shows the same upright picture in every format that
 // carries one: a JPEG's and a WebP's Exif orientation, HEIC's and AVIF's
 // turn and mirror, TIFF's orientation tag (in strips and in tiles).
-TEST_F(LoaderTest, OrientationsOneToEightShowTheSamePicture) {
+TEST_F(DecodeTest, OrientationsOneToEightShowTheSamePicture) {
   for (const format_case& format : formats()) {
     if (!has_orientation(format.name)) continue;
     for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -144,7 +146,7 @@ TEST_F(LoaderTest, OrientationsOneToEightShowTheSamePicture) {
 // 1, nothing written), never anything else; under the sanitizers too, whose
 // reports would break the one line. Cut at 60 %, the lossless files and
 // the codecs that decode what is there show their top rows.
-TEST_F(LoaderTest, CutAndDamagedFilesGiveAPictureOrOneLine) {
+TEST_F(DecodeTest, CutAndDamagedFilesGiveAPictureOrOneLine) {
   painter picture = [](int x, int y) {
     return y < 150 ? quadrant_colour(x < 320 ? 0 : 1) : rgb{v(x / 40), v((y - 150) / 32), v(6)};  // 128 colours below
   };
@@ -195,7 +197,7 @@ TEST_F(LoaderTest, CutAndDamagedFilesGiveAPictureOrOneLine) {
 // A TIFF cut short (its directory first, as cameras and scanners write
 // it) shows every whole strip before the cut; the strip the cut falls in,
 // and all below, are black.
-TEST_F(LoaderTest, TiffCutShortShowsEveryWholeStrip) {
+TEST_F(DecodeTest, TiffCutShortShowsEveryWholeStrip) {
   write_tiff(dir + "/whole.tif", 640, 400, [](int, int) { return rgb{v(4), v(12), v(7)}; });
   const std::string whole = read_file(dir + "/whole.tif");
   const size_t pixels = size_t{640} * 400 * 3, strip = size_t{640} * 8 * 3;
@@ -217,7 +219,7 @@ TEST_F(LoaderTest, TiffCutShortShowsEveryWholeStrip) {
 // the rows are decoded). So does a progressive JPEG whose last scan is
 // damaged (libjpeg gives up before the first row; the file cut before
 // that scan decodes).
-TEST_F(LoaderTest, JpegDamagedAfterItsRowsShowsThem) {
+TEST_F(DecodeTest, JpegDamagedAfterItsRowsShowsThem) {
   const rgb top{v(15), v(10), 0}, bottom{0, v(5), v(13)};
   painter paint = [&](int, int y) { return y < 200 ? top : bottom; };
   write_jpeg("tail.jpg", 640, 400, paint, 95);
@@ -258,7 +260,7 @@ TEST_F(LoaderTest, JpegDamagedAfterItsRowsShowsThem) {
 
 // Every way a PNG, a BMP and a JPEG can store the same two-colour picture
 // (top half one colour, bottom half another) shows the same.
-TEST_F(LoaderTest, StorageVariantsShowTheSamePicture) {
+TEST_F(DecodeTest, StorageVariantsShowTheSamePicture) {
   const rgb top{v(15), v(10), 0}, bottom{0, v(5), v(13)};
   painter paint = [&](int, int y) { return y < 200 ? top : bottom; };
   struct variant {
@@ -294,7 +296,7 @@ TEST_F(LoaderTest, StorageVariantsShowTheSamePicture) {
 }
 
 // A grey PNG and a grey JPEG are shown in grey levels.
-TEST_F(LoaderTest, GreyPicturesShowGrey) {
+TEST_F(DecodeTest, GreyPicturesShowGrey) {
   painter paint = [](int, int y) { return rgb{0, v(y < 200 ? 4 : 11), 0}; };
   write_png("grey.png", 640, 400, paint, png_kind::grey8);
   write_jpeg("grey.jpg", 640, 400, paint, 100, true);
@@ -307,7 +309,7 @@ TEST_F(LoaderTest, GreyPicturesShowGrey) {
 }
 
 // Transparent pixels of a PNG and of a GIF's first frame are black.
-TEST_F(LoaderTest, TransparentPixelsAreBlack) {
+TEST_F(DecodeTest, TransparentPixelsAreBlack) {
   write_png("alpha.png", 640, 400, [](int, int) { return rgb{v(15), v(15), v(15)}; }, png_kind::rgba_half_transparent);
   ASSERT_EQ(show("alpha.png"), load_ok) << reason;
   EXPECT_EQ(seen(100, 200), 0);
@@ -321,7 +323,7 @@ TEST_F(LoaderTest, TransparentPixelsAreBlack) {
 }
 
 // Of an animated GIF, the first frame is shown.
-TEST_F(LoaderTest, AnimatedGifShowsItsFirstFrame) {
+TEST_F(DecodeTest, AnimatedGifShowsItsFirstFrame) {
   write_gif("anim.gif", 640, 400,
             {[](int, int) { return rgb{v(15), 0, 0}; }, [](int, int) { return rgb{0, 0, v(15)}; }});
   ASSERT_EQ(show("anim.gif"), load_ok) << reason;
@@ -331,7 +333,7 @@ TEST_F(LoaderTest, AnimatedGifShowsItsFirstFrame) {
 // A GIF frame smaller than its logical screen stands where the file puts
 // it, the screen around it black; an interlaced frame's rows come back in
 // order (top half red, bottom half blue).
-TEST_F(LoaderTest, GifFrameIsPlacedOnItsScreen) {
+TEST_F(DecodeTest, GifFrameIsPlacedOnItsScreen) {
   const rgb red{v(15), 0, 0}, blue{0, 0, v(15)};
   for (bool interlaced : {false, true}) {
     SCOPED_TRACE(interlaced ? "interlaced" : "plain");
@@ -352,7 +354,7 @@ TEST_F(LoaderTest, GifFrameIsPlacedOnItsScreen) {
 // A BMP cut short shows the rows it holds (stored bottom-up: the lower
 // half), the rest black; one cut before its first whole row, and a BMP
 // compression the loader does not read, are refused with their reason.
-TEST_F(LoaderTest, BitmapsCutShortShowWhatTheyHold) {
+TEST_F(DecodeTest, BitmapsCutShortShowWhatTheyHold) {
   write_bmp("whole.bmp", 64, 64, [](int, int) { return rgb{v(3), v(9), v(12)}; }, 24);
   std::string whole = read_file("whole.bmp");
   write_bytes("cut.bmp", whole.substr(0, whole.size() - 32 * 64 * 3));

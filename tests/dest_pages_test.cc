@@ -12,7 +12,7 @@
 #include "datafiles/dest_pages.h"
 #include "handling/page_switch.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/keyboard.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/host/display_sharing.h"
+#include "machine/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "tests/support/run_program.h"
 
@@ -19,7 +19,7 @@
 namespace tov::machine {
 namespace {
 
-TEST(DisplaySharing, ChildWorksOnTheParentsDisplay) {
+TEST(DisplaySharingTest, ChildWorksOnTheParentsDisplay) {
   ASSERT_EQ(share_display(), 0);
   const char* variable = std::getenv("TOV_DISPLAY_FD");
   ASSERT_NE(variable, nullptr);
@@ -35,7 +35,7 @@ TEST(DisplaySharing, ChildWorksOnTheParentsDisplay) {
   EXPECT_EQ(fcntl(std::atoi(variable), F_GETFD) & FD_CLOEXEC, 0);
 }
 
-TEST(DisplaySharing, WhatIsNoDisplayIsNotTaken) {
+TEST(DisplaySharingTest, WhatIsNoDisplayIsNotTaken) {
   // A file of the right size that is not a sealed shared memory file.
   char path[] = "/tmp/tov-display-XXXXXX";
   int fd = mkstemp(path);

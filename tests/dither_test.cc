@@ -39,7 +39,7 @@ void dither(const chosen_palette& palette, const std::array<uint8_t, max_colours
 // A picture made only of palette colours comes out pixel for pixel in
 // their numbers, with no dither noise, in any pattern; the border is left
 // as it was.
-TEST(Dither, PaletteColoursComeOutExactly) {
+TEST(DitherTest, PaletteColoursComeOutExactly) {
   const chosen_palette palette = palette_of({{0, 0, 0}, {255, 255, 255}, {17, 34, 51}, {204, 0, 85}, {0, 153, 0}});
   const std::array<uint8_t, max_colours> number = {9, 3, 14, 0, 6};
   struct exact_case {
@@ -77,7 +77,7 @@ TEST(Dither, PaletteColoursComeOutExactly) {
 // Between black and white, every 16 x 16 block of a ramp shows on average
 // the grey it was, within a few levels, down the whole screen (across the
 // strips it is dithered in), and only the two colours' numbers are used.
-TEST(Dither, MixesKeepTheToneOfEveryBlock) {
+TEST(DitherTest, MixesKeepTheToneOfEveryBlock) {
   const chosen_palette palette = palette_of({{0, 0, 0}, {255, 255, 255}});
   const std::array<uint8_t, max_colours> number = {4, 11};
   paint_fitted(picture, 640, 400, [](int x, int) { return colour{x * 255 / 639, x * 255 / 639, x * 255 / 639}; });

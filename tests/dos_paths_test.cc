@@ -7,9 +7,9 @@
 namespace tov {
 namespace {
 
-using testing::FileLayerTest;
+using DosPathsTest = testing::FileLayerTest;
 
-TEST_F(FileLayerTest, DosPathsReachHostFiles) {
+TEST_F(DosPathsTest, DosPathsReachHostFiles) {
   make_dir("Data/Pages");
   write_file("Data/Pages/CPDIR.P0", "page");
   write_file("写真/画像.TXT", "");  // make the directory first
@@ -39,7 +39,7 @@ TEST_F(FileLayerTest, DosPathsReachHostFiles) {
   }
 }
 
-TEST_F(FileLayerTest, ExactNameWinsOverOtherCase) {
+TEST_F(DosPathsTest, ExactNameWinsOverOtherCase) {
   write_file("cpdir.pa", "lower");
   write_file("CPDIR.PA", "upper");
   EXPECT_EQ(read_through("cpdir.pa", "rb"), "lower");
@@ -47,7 +47,7 @@ TEST_F(FileLayerTest, ExactNameWinsOverOtherCase) {
   EXPECT_EQ(read_through("CPDIR.Pa", "rb"), "upper");  // first in byte order
 }
 
-TEST_F(FileLayerTest, NewFilesKeepTheGivenNameInAFoundDirectory) {
+TEST_F(DosPathsTest, NewFilesKeepTheGivenNameInAFoundDirectory) {
   make_dir("Dest");
   ASSERT_EQ(write_through("DEST\\New.Txt", "wb", "x"), 0);
   EXPECT_EQ(read_file("Dest/New.Txt"), "x");

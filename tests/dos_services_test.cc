@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "platform/register_blocks.h"
 #include "tests/support/cp932.h"
@@ -20,11 +20,11 @@
 namespace tov {
 namespace {
 
-using testing::DosFilesTest;
+using DosServicesTest = testing::DosFilesTest;
 
 using names = std::vector<std::string>;
 
-TEST_F(DosFilesTest, DotEntriesComeFirstInASubdirectory) {
+TEST_F(DosServicesTest, DotEntriesComeFirstInASubdirectory) {
   make_dir("SUB/INNER");
   write_file("SUB/A.TXT", "1");
   write_file("SUB/.cfg", "1");  // no DOS name (no base): its alias, after "." and ".." in host order
@@ -39,7 +39,7 @@ TEST_F(DosFilesTest, DotEntriesComeFirstInASubdirectory) {
   EXPECT_EQ(found_attr("CFG~1"), attr_archive | attr_hidden);  // hidden by its host name
 }
 
-TEST_F(DosFilesTest, OrderIsByHostBytesAndRepeatable) {
+TEST_F(DosServicesTest, OrderIsByHostBytesAndRepeatable) {
   // "あ" is E3 81 82 and "ア" E3 82 A2 in UTF-8 (82 A0 and 83 41 in CP932):
   // both come after every ASCII name.
   for (const char* f : {"b", "B", "a", "ア", "あ", "_", "1"})
@@ -49,7 +49,7 @@ TEST_F(DosFilesTest, OrderIsByHostBytesAndRepeatable) {
   EXPECT_EQ(search("*"), expected);
 }
 
-TEST_F(DosFilesTest, EveryNameIsReturnedADosNameAsItIsAnyOtherAsItsAlias) {
+TEST_F(DosServicesTest, EveryNameIsReturnedADosNameAsItIsAnyOtherAsItsAlias) {
   write_file("TWELVE45.TXT", "x");               // 12 bytes: a DOS name
   write_file("THIRTEEN4.TXT", "x");              // 13 bytes
   write_file("写真.TXT", "x");      // 8 bytes in CP932, 10 in UTF-8: a DOS name
@@ -61,7 +61,7 @@ TEST_F(DosFilesTest, EveryNameIsReturnedADosNameAsItIsAnyOtherAsItsAlias) {
                                     testing::cp932("写真写真.TXT"), testing::cp932("写真写~1.TXT"), "_~1.TXT"}));
 }
 
-TEST_F(DosFilesTest, CaseOfSecondBytesIsKept) {
+TEST_F(DosServicesTest, CaseOfSecondBytesIsKept) {
   // "ヂ" is 83 61 in CP932: its second byte is "a" and must not match "A".
   write_file("ヂ", "x");
   write_file("ア", "x");  // 83 41: second byte "A"
@@ -69,7 +69,7 @@ TEST_F(DosFilesTest, CaseOfSecondBytesIsKept) {
   EXPECT_EQ(search(testing::cp932("ア")), (names{testing::cp932("ア")}));
 }
 
-TEST_F(DosFilesTest, SecondByteFiveCIsNoSeparator) {
+TEST_F(DosServicesTest, SecondByteFiveCIsNoSeparator) {
   // ソ is 83 5C and 表 95 5C in CP932: their second byte is "\\".
   make_dir("ソフト");
   write_file("ソフト/A.TXT", "x");
@@ -85,7 +85,7 @@ TEST_F(DosFilesTest, SecondByteFiveCIsNoSeparator) {
   EXPECT_TRUE(exists("ソフト/表"));
 }
 
-TEST_F(DosFilesTest, FindBufferHoldsDosLayout) {
+TEST_F(DosServicesTest, FindBufferHoldsDosLayout) {
   write_file("Pic.Mag", std::string(70000, 'x'));
   ASSERT_EQ(search("*.MAG"), (names{"Pic.Mag"}));
   const auto* b = reinterpret_cast<const unsigned char*>(buffer);
@@ -98,7 +98,7 @@ TEST_F(DosFilesTest, FindBufferHoldsDosLayout) {
   EXPECT_EQ(std::string(buffer + find_name_offset), "Pic.Mag");
 }
 
-TEST_F(DosFilesTest, NothingFoundAndMissingDirectory) {
+TEST_F(DosServicesTest, NothingFoundAndMissingDirectory) {
   EXPECT_EQ(search("*.MAG"), names{});
   write_file("FILE", "x");
   EXPECT_EQ(search("FILE\\*.*"), names{});
@@ -107,7 +107,7 @@ TEST_F(DosFilesTest, NothingFoundAndMissingDirectory) {
   EXPECT_EQ(find_next(), 0);
 }
 
-TEST_F(DosFilesTest, NewSearchAbandonsTheOldOne) {
+TEST_F(DosServicesTest, NewSearchAbandonsTheOldOne) {
   for (const char* f : {"A1", "A2", "B1", "B2"}) write_file(f, "x");
   machine::segread(&segregs);
   set_find_buffer(segregs.ds, buffer);
@@ -121,7 +121,7 @@ TEST_F(DosFilesTest, NewSearchAbandonsTheOldOne) {
   EXPECT_EQ(find_next(), 0);
 }
 
-TEST_F(DosFilesTest, MakeDirectoryCodes) {
+TEST_F(DosServicesTest, MakeDirectoryCodes) {
   EXPECT_EQ(make_directory("NEW"), 0);
   EXPECT_TRUE(exists("NEW"));
   write_file("NEW/KEEP", "kept");
@@ -136,7 +136,7 @@ TEST_F(DosFilesTest, MakeDirectoryCodes) {
   EXPECT_EQ(outregs.x.cflag, 1);
 }
 
-TEST_F(DosFilesTest, MakeDirectoryFailureIsNotTakenForExisting) {
+TEST_F(DosServicesTest, MakeDirectoryFailureIsNotTakenForExisting) {
   struct {
     int err;
     int code;
@@ -150,7 +150,40 @@ TEST_F(DosFilesTest, MakeDirectoryFailureIsNotTakenForExisting) {
   machine::clear_faults();
 }
 
-TEST_F(DosFilesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
+// A name that does not exist is "file not found" (2) as the file a call
+// works on, "path not found" (3) in the path to a directory; so is a path
+// that goes through a file, a path with a drive, and an empty path is 2.
+TEST_F(DosServicesTest, MissingNamesGiveTheCodeOfWhatTheCallNames) {
+  write_file("FILE", "x");
+  struct {
+    uint8_t ah, al;
+    const char* path;
+    uint16_t code;
+  } cases[] = {
+      {0x41, 0, "GONE.TXT", 2},   {0x43, 0, "GONE.TXT", 2},  {0x43, 1, "GONE.TXT", 2},
+      {0x41, 0, "FILE\\X", 3},    {0x43, 0, "FILE\\X", 3},   {0x4E, 0, "NOWHERE\\*.*", 3},
+      {0x4E, 0, "FILE\\*.*", 3},  {0x39, 0, "NOWHERE\\NEW", 3}, {0x41, 0, "", 2},
+      {0x43, 0, "B:FILE", 3},
+  };
+  machine::regs in{}, out{};
+  machine::seg_regs seg{};
+  in.h.ah = 0x1A;
+  machine::intdosx(&in, &out, &seg, buffer);
+  ASSERT_EQ(out.x.cflag, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.ah) << "h " << c.path);
+    in = {};
+    in.h.ah = c.ah;
+    in.h.al = c.al;
+    in.x.cx = 0x16;
+    machine::intdosx(&in, &out, &seg, c.path);
+    EXPECT_EQ(out.x.cflag, 1);
+    EXPECT_EQ(out.x.ax, c.code);
+  }
+  EXPECT_TRUE(exists("FILE"));
+}
+
+TEST_F(DosServicesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
   write_file("RO.TXT", "data");
   ASSERT_EQ(chmod((dir + "/RO.TXT").c_str(), 0444), 0);
   EXPECT_EQ(get_file_attr("RO.TXT"), attr_read_only | attr_archive);
@@ -165,14 +198,14 @@ TEST_F(DosFilesTest, ReadOnlyFileIsKeptUntilItsAttributesAreCleared) {
   EXPECT_FALSE(exists("RO.TXT"));
 }
 
-TEST_F(DosFilesTest, SettingReadOnlyTakesAwayWriting) {
+TEST_F(DosServicesTest, SettingReadOnlyTakesAwayWriting) {
   write_file("F", "x");
   EXPECT_EQ(set_file_attr("F", attr_read_only), 1);
   EXPECT_EQ(mode_of("F") & 0222, 0u);
   EXPECT_EQ(get_file_attr("F") & attr_read_only, attr_read_only);
 }
 
-TEST_F(DosFilesTest, DeleteRefusesDirectoriesAndMissingFiles) {
+TEST_F(DosServicesTest, DeleteRefusesDirectoriesAndMissingFiles) {
   make_dir("D");
   EXPECT_EQ(delete_file("D"), 0);
   EXPECT_TRUE(exists("D"));
@@ -180,7 +213,7 @@ TEST_F(DosFilesTest, DeleteRefusesDirectoriesAndMissingFiles) {
   EXPECT_EQ(set_file_attr("GONE.TXT", 0), 0);
 }
 
-TEST_F(DosFilesTest, AttributesOfEntries) {
+TEST_F(DosServicesTest, AttributesOfEntries) {
   write_file(".hidden", "x");
   write_file("plain.txt", "x");
   make_dir("Dir");
@@ -210,7 +243,7 @@ int create_dos(const char* path, const std::string& text) {
   return close_committed(f);
 }
 
-TEST_F(DosFilesTest, AliasesLeadToTheirLongNames) {
+TEST_F(DosServicesTest, AliasesLeadToTheirLongNames) {
   write_file("IMG_20240101_123456.jpg", "camera");
   write_file("photo.webp", "phone");
   make_dir("sub");
@@ -258,7 +291,7 @@ TEST_F(DosFilesTest, AliasesLeadToTheirLongNames) {
   EXPECT_EQ(read_dos("PHOTO~1.WEB"), "<cannot open>");
 }
 
-TEST_F(DosFilesTest, DeletionTakesTheCataloguedEntryOnly) {
+TEST_F(DosServicesTest, DeletionTakesTheCataloguedEntryOnly) {
   write_file("a.pic", "twin");
   write_file("IMG_20240101_123456.jpg", "camera");
   ASSERT_EQ(search("*.*"), (names{".", "..", "IMG_20~1.JPG", "a.pic"}));
@@ -271,7 +304,7 @@ TEST_F(DosFilesTest, DeletionTakesTheCataloguedEntryOnly) {
   EXPECT_EQ(read_file("img_20240101_123456.JPG"), "camera");
 }
 
-TEST_F(DosFilesTest, OnlyRegularFilesAndDirectoriesAreFound) {
+TEST_F(DosServicesTest, OnlyRegularFilesAndDirectoriesAreFound) {
   write_file("FILE.PIC", "x");
   make_dir("DIR.PIC");
   ASSERT_EQ(mkfifo((dir + "/FIFO.PIC").c_str(), 0644), 0);

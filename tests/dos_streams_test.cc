@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/file_layer_fixture.h"
@@ -14,9 +14,9 @@
 namespace tov {
 namespace {
 
-using testing::FileLayerTest;
+using DosStreamsTest = testing::FileLayerTest;
 
-TEST_F(FileLayerTest, TextModeReadsDosText) {
+TEST_F(DosStreamsTest, TextModeReadsDosText) {
   struct {
     std::string stored;
     std::string read;
@@ -39,7 +39,7 @@ TEST_F(FileLayerTest, TextModeReadsDosText) {
   }
 }
 
-TEST_F(FileLayerTest, TextModeWritesDosText) {
+TEST_F(DosStreamsTest, TextModeWritesDosText) {
   ASSERT_EQ(write_through("T.DAT", "w", "line 1\nline 2\n\n"), 0);
   EXPECT_EQ(read_file("T.DAT"), "line 1\r\nline 2\r\n\r\n");
   const std::string long_text = std::string(3000, '\n');
@@ -51,13 +51,13 @@ TEST_F(FileLayerTest, TextModeWritesDosText) {
   EXPECT_EQ(read_file("B.DAT"), "a\nb\x1A\r\n");
 }
 
-TEST_F(FileLayerTest, WriteModeReplacesContent) {
+TEST_F(DosStreamsTest, WriteModeReplacesContent) {
   write_file("T.DAT", "old old old");
   ASSERT_EQ(write_through("T.DAT", "wb", "new"), 0);
   EXPECT_EQ(read_file("T.DAT"), "new");
 }
 
-TEST_F(FileLayerTest, ExclusiveCreationNeverReplaces) {
+TEST_F(DosStreamsTest, ExclusiveCreationNeverReplaces) {
   write_file("EXIST.PIC", "keep");
   EXPECT_EQ(open_file("EXIST.PIC", "wbx"), nullptr);
   EXPECT_EQ(open_file("exist.pic", "wbx"), nullptr);
@@ -77,7 +77,7 @@ TEST_F(FileLayerTest, ExclusiveCreationNeverReplaces) {
   EXPECT_EQ(read_file("FRESH.PIC"), "made");
 }
 
-TEST_F(FileLayerTest, InjectedFaultsFailTheCommit) {
+TEST_F(DosStreamsTest, InjectedFaultsFailTheCommit) {
   struct {
     const char* kind;
     int nth;
@@ -96,7 +96,7 @@ TEST_F(FileLayerTest, InjectedFaultsFailTheCommit) {
   }
 }
 
-TEST_F(FileLayerTest, FailedReadIsAnError) {
+TEST_F(DosStreamsTest, FailedReadIsAnError) {
   write_file("A.DAT", "abc");
   std::FILE* f = open_file("A.DAT", "rb");
   ASSERT_NE(f, nullptr);
@@ -107,7 +107,7 @@ TEST_F(FileLayerTest, FailedReadIsAnError) {
   std::fclose(f);
 }
 
-TEST_F(FileLayerTest, ExclusiveCreationNamesTheFileOnlyWhenCommitted) {
+TEST_F(DosStreamsTest, ExclusiveCreationNamesTheFileOnlyWhenCommitted) {
   std::FILE* f = open_file("NEW.PIC", "wbx");
   ASSERT_NE(f, nullptr);
   std::fwrite("made", 1, 4, f);
@@ -126,7 +126,7 @@ TEST_F(FileLayerTest, ExclusiveCreationNamesTheFileOnlyWhenCommitted) {
   EXPECT_EQ(listing(), "NEW.PIC ");
 }
 
-TEST_F(FileLayerTest, OnlyRegularFilesOpen) {
+TEST_F(DosStreamsTest, OnlyRegularFilesOpen) {
   make_dir("DIR.DAT");
   ASSERT_EQ(mkfifo((dir + "/FIFO.DAT").c_str(), 0644), 0);  // no other end: would block
   for (const char* path : {"DIR.DAT", "FIFO.DAT", "/dev/null"})

@@ -7,10 +7,10 @@
 namespace tov {
 namespace {
 
-using testing::DosFilesTest;
+using DosWildcardTest = testing::DosFilesTest;
 using names = std::vector<std::string>;
 
-TEST_F(DosFilesTest, WildcardsFollowTheEightThreeRule) {
+TEST_F(DosWildcardTest, WildcardsFollowTheEightThreeRule) {
   for (const char* f : {"README", "README.TXT", "A.MAG", "AB.MAG", "ABC.MAG", "b.mag", "Zeta.Pic",
                         "x.jpeg"})
     write_file(f, "x");

@@ -12,10 +12,12 @@ namespace {
 
 using namespace tov::loader;
 
+using ExifOrientationTest = LoaderTest;
+
 // A photograph taken turned is shown upright: stored 400 x 300 with its
 // left half red and right half blue, its Exif orientation says how it
 // stands, and the picture is fitted and centred as it stands.
-TEST_F(LoaderTest, JpegExifOrientationIsShownUpright) {
+TEST_F(ExifOrientationTest, JpegExifOrientationIsShownUpright) {
   const rgb red{v(15), 0, 0}, blue{0, 0, v(15)};
   painter paint = [&](int x, int) { return x < 200 ? red : blue; };
   const uint16_t r = word_of(15, 0, 0), b = word_of(0, 0, 15);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "tests/support/cp932.h"
 #include "tests/support/file_layer_fixture.h"
 #include "tests/support/run_program.h"
@@ -11,9 +11,9 @@
 namespace tov {
 namespace {
 
-using testing::FileLayerTest;
+using FaultInjectionTest = testing::FileLayerTest;
 
-TEST_F(FileLayerTest, LaterFaultLetsEarlierCallsSucceed) {
+TEST_F(FaultInjectionTest, LaterFaultLetsEarlierCallsSucceed) {
   machine::inject_fault("write", 2, EIO);
   EXPECT_EQ(write_through("A.DAT", "wb", "first"), 0);
   EXPECT_EQ(write_through("B.DAT", "wb", "second"), 1);
@@ -23,7 +23,7 @@ TEST_F(FileLayerTest, LaterFaultLetsEarlierCallsSucceed) {
 }
 
 // TOV_FAULTS arms faults in a test build only; any other build ignores it.
-TEST_F(FileLayerTest, FaultsFromTheEnvironment) {
+TEST_F(FaultInjectionTest, FaultsFromTheEnvironment) {
   setenv("TOV_FAULTS", "write:1:EIO,bogus,fsync:2:5", 1);
   machine::load_faults_from_environment();
   unsetenv("TOV_FAULTS");
@@ -35,7 +35,7 @@ TEST_F(FileLayerTest, FaultsFromTheEnvironment) {
 
 // The same for the built program: its first open, that of gload.dat, fails
 // as armed in a test build; elsewhere the run goes on as if nothing was set.
-TEST_F(FileLayerTest, FaultsFromTheEnvironmentReachAWholeRunOfATestBuildOnly) {
+TEST_F(FaultInjectionTest, FaultsFromTheEnvironmentReachAWholeRunOfATestBuildOnly) {
   make_dir("data");
   make_dir("files");
   write_file("data/gload.dat", "PIC;/bin/true\n");

@@ -21,7 +21,7 @@
 #include "datafiles/settings_file.h"
 #include "handling/file_dialog.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "shared/shared_values.h"
 #include "tests/support/case_summary.h"
 #include "tests/support/cp932.h"
@@ -464,6 +464,7 @@ TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWholeAndNoFileUnderItsName
 }
 
 TEST_F(FaultsRunTest, CopyKilledAtAnExactWriteLeavesNoFileUnderItsName) {
+  if (!machine::fault_switch_built()) GTEST_SKIP() << "TOV_FAULTS needs a test build (TOV_FAULT_SWITCH)";
   const int before = testing::failures_so_far();
   const std::string source = pattern_bytes(1u << 20);
   write_file("pics/BIG.PIC", source);

@@ -1,15 +1,15 @@
 // The file system calls of the machine: interrupted calls are made again.
 #include <cerrno>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "tests/support/file_layer_fixture.h"
 
 namespace tov {
 namespace {
 
-using testing::FileLayerTest;
+using FileCallsTest = testing::FileLayerTest;
 
-TEST_F(FileLayerTest, InterruptedCallsAreRetried) {
+TEST_F(FileCallsTest, InterruptedCallsAreRetried) {
   machine::inject_fault("write", 1, EINTR);
   machine::inject_fault("read", 1, EINTR);
   machine::inject_fault("open", 1, EINTR);

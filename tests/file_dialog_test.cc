@@ -12,8 +12,8 @@
 
 #include "driver/catalogue.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
-#include "machine/machine_start.h"
+#include "machine/system/fault_injection.h"
+#include "tests/support/test_machine.h"
 #include "machine/pc98/display_state.h"
 #include "platform/graphics.h"
 #include "shared/shared_values.h"
@@ -40,7 +40,7 @@ std::string progress_line(const std::string& source, const std::string& target) 
   return "[ " + source + " ] >>> [ " + target + " ] ";
 }
 
-class DialogTest : public testing::MachineTest {
+class FileDialogTest : public testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -102,7 +102,7 @@ class DialogTest : public testing::MachineTest {
   const std::string silent_redraw = "\x1b[>5h\n\x1b[>1h";
 };
 
-TEST_F(DialogTest, TypedLineChoosesTheDestinationOrACommand) {
+TEST_F(FileDialogTest, TypedLineChoosesTheDestinationOrACommand) {
   struct parse_case {
     const char* typed;
     int destination;  // where A.PIC is copied, -1 for nowhere
@@ -153,7 +153,7 @@ TEST_F(DialogTest, TypedLineChoosesTheDestinationOrACommand) {
   }
 }
 
-TEST_F(DialogTest, PromptShowsTheListAndTheFileName) {
+TEST_F(FileDialogTest, PromptShowsTheListAndTheFileName) {
   set_page({"A:\\PIC\\", "d1/"}, false);
   std::string printed = dialog("n\r");
   EXPECT_NE(printed.find("  [  0 ] : [ A:\\PIC\\ ]\n  [  1 ] : [ d1/ ]\n\n   [        A.PIC ] " + prompt),
@@ -164,7 +164,7 @@ TEST_F(DialogTest, PromptShowsTheListAndTheFileName) {
   EXPECT_EQ(viewed(), "[A.PIC]\n");
 }
 
-TEST_F(DialogTest, EmptyPageShowsOnlyTheHeaderAndRefusesEveryNumber) {
+TEST_F(FileDialogTest, EmptyPageShowsOnlyTheHeaderAndRefusesEveryNumber) {
   dest_count = 0;
   std::string printed = dialog("0\rn\r");
   EXPECT_EQ(occurrences(printed, prompt), 2);
@@ -172,7 +172,7 @@ TEST_F(DialogTest, EmptyPageShowsOnlyTheHeaderAndRefusesEveryNumber) {
   EXPECT_EQ(row(3).substr(0, 19), "   [        A.PIC ]");
 }
 
-TEST_F(DialogTest, CopyWithRemovalMovesTheFile) {
+TEST_F(FileDialogTest, CopyWithRemovalMovesTheFile) {
   numbered_page(3);
   delete_after_copy = 1;
   std::string printed = dialog("2\r");
@@ -182,7 +182,7 @@ TEST_F(DialogTest, CopyWithRemovalMovesTheFile) {
   EXPECT_EQ(occurrences(printed, press_key), 0);  // no wait after a copy
 }
 
-TEST_F(DialogTest, ViewerOfTheEntryRunsWithItsOptions) {
+TEST_F(FileDialogTest, ViewerOfTheEntryRunsWithItsOptions) {
   write_file("B.JPG", "jpeg");
   catalogue[1] = {"B.JPG", 1};
   dialog("n\r", 1);
@@ -190,14 +190,14 @@ TEST_F(DialogTest, ViewerOfTheEntryRunsWithItsOptions) {
   EXPECT_EQ(catalogue[1].state, 21);
 }
 
-TEST_F(DialogTest, ShownEntryIsShownAgainAndKeepsItsState) {
+TEST_F(FileDialogTest, ShownEntryIsShownAgainAndKeepsItsState) {
   catalogue[0].state = 20;
   dialog("n\r");
   EXPECT_EQ(viewed(), "[A.PIC]\n");
   EXPECT_EQ(catalogue[0].state, 20);
 }
 
-TEST_F(DialogTest, GoneEntryOnlyClearsTheScreen) {
+TEST_F(FileDialogTest, GoneEntryOnlyClearsTheScreen) {
   run([] {
     setup_video();  // the text clear acts in the mode the run sets at start
     std::printf("left over");
@@ -209,7 +209,7 @@ TEST_F(DialogTest, GoneEntryOnlyClearsTheScreen) {
   EXPECT_EQ(screen(), std::string(24, '\n'));
 }
 
-TEST_F(DialogTest, DeleteOfAReadOnlyFileFailsAndKeepsIt) {
+TEST_F(FileDialogTest, DeleteOfAReadOnlyFileFailsAndKeepsIt) {
   numbered_page(1);
   fs::permissions(dir + "/A.PIC", fs::perms(0444));
   delete_after_copy = 1;
@@ -221,7 +221,7 @@ TEST_F(DialogTest, DeleteOfAReadOnlyFileFailsAndKeepsIt) {
   EXPECT_EQ(occurrences(printed, prompt), 2);
 }
 
-TEST_F(DialogTest, HelpAndTheHelpKeyShowTheHelpScreen) {
+TEST_F(FileDialogTest, HelpAndTheHelpKeyShowTheHelpScreen) {
   for (const char* typed : {"h\rxn\r", "H\rxn\r", "\x1bOPxn\r"}) {
     SCOPED_TRACE(typed);
     std::string printed = dialog(typed);
@@ -231,7 +231,7 @@ TEST_F(DialogTest, HelpAndTheHelpKeyShowTheHelpScreen) {
   }
 }
 
-TEST_F(DialogTest, EndCommandsEndTheRun) {
+TEST_F(FileDialogTest, EndCommandsEndTheRun) {
   for (const char* typed : {"e\r", "E\r", "q\r", "Q\r"}) {
     SCOPED_TRACE(typed);
     rebuild({});
@@ -245,7 +245,7 @@ TEST_F(DialogTest, EndCommandsEndTheRun) {
   }
 }
 
-TEST_F(DialogTest, ModeSettingsLeadBackToThePromptWithoutViewingAgain) {
+TEST_F(FileDialogTest, ModeSettingsLeadBackToThePromptWithoutViewingAgain) {
   stop_check = 0;
   std::string printed = dialog("zm\r6n\r");
   EXPECT_EQ(viewed(), "[A.PIC]\n");
@@ -254,7 +254,7 @@ TEST_F(DialogTest, ModeSettingsLeadBackToThePromptWithoutViewingAgain) {
   EXPECT_EQ(occurrences(printed, cp932("モードの設定")), 1);
 }
 
-TEST_F(DialogTest, ModeSettingsTurningGraphicModeOnEndTheDialog) {
+TEST_F(FileDialogTest, ModeSettingsTurningGraphicModeOnEndTheDialog) {
   stop_check = 0;
   std::string printed = dialog("zm\r36");
   EXPECT_EQ(graphic_mode, 1);
@@ -262,7 +262,7 @@ TEST_F(DialogTest, ModeSettingsTurningGraphicModeOnEndTheDialog) {
   EXPECT_EQ(catalogue[0].state, 20);
 }
 
-TEST_F(DialogTest, ShowAgainWaitsForAKeyWithoutRunningTheViewer) {
+TEST_F(FileDialogTest, ShowAgainWaitsForAKeyWithoutRunningTheViewer) {
   stop_check = 0;
   std::string printed = dialog("zr\rzn\r");
   EXPECT_EQ(viewed(), "[A.PIC]\n");
@@ -271,14 +271,14 @@ TEST_F(DialogTest, ShowAgainWaitsForAKeyWithoutRunningTheViewer) {
   EXPECT_EQ(machine::display().graphics_display_on, 0);
 }
 
-TEST_F(DialogTest, ShowAgainWithoutStopCheckGoesStraightBackToThePrompt) {
+TEST_F(FileDialogTest, ShowAgainWithoutStopCheckGoesStraightBackToThePrompt) {
   std::string printed = dialog("r\rn\r");
   EXPECT_EQ(occurrences(printed, press_key), 0);
   EXPECT_EQ(occurrences(printed, prompt), 2);
   EXPECT_EQ(viewed(), "[A.PIC]\n");
 }
 
-TEST_F(DialogTest, GraphicModeReachesThePromptOnlyWithP) {
+TEST_F(FileDialogTest, GraphicModeReachesThePromptOnlyWithP) {
   struct graphic_case {
     int16_t stop;
     const char* typed;
@@ -304,7 +304,7 @@ TEST_F(DialogTest, GraphicModeReachesThePromptOnlyWithP) {
   }
 }
 
-TEST_F(DialogTest, GraphicModeShowAgainLetsTheNextKeyDecide) {
+TEST_F(FileDialogTest, GraphicModeShowAgainLetsTheNextKeyDecide) {
   graphic_mode = 1;
   stop_check = 0;
   std::string printed = dialog("pr\rx");
@@ -317,7 +317,7 @@ TEST_F(DialogTest, GraphicModeShowAgainLetsTheNextKeyDecide) {
   EXPECT_EQ(machine::display().graphics_display_on, 0);
 }
 
-TEST_F(DialogTest, PageCommandSwitchesThePageShownAtOnce) {
+TEST_F(FileDialogTest, PageCommandSwitchesThePageShownAtOnce) {
   numbered_page(2);
   std::snprintf(dest_name, sizeof dest_name, "CPDIR.P0");
   write_file("data/CPDIR.P1", "p1a/\r\np1b/\r\n");
@@ -332,7 +332,7 @@ TEST_F(DialogTest, PageCommandSwitchesThePageShownAtOnce) {
   EXPECT_EQ(row(2), "  [  0 ] : [ p1a/ ]");
 }
 
-TEST_F(DialogTest, PageCommandWithEOpensTheEditor) {
+TEST_F(FileDialogTest, PageCommandWithEOpensTheEditor) {
   numbered_page(1);
   std::snprintf(dest_name, sizeof dest_name, "CPDIR.P0");
   std::string printed = dialog("pe\r5n\r");
@@ -344,7 +344,7 @@ TEST_F(DialogTest, PageCommandWithEOpensTheEditor) {
 // Graphic mode since the start: no page was loaded, so PE opens no editor
 // (whose save would end the run and lose what was typed). The message waits
 // for a key and the dialog goes on: here the next file is taken.
-TEST_F(DialogTest, PageCommandWithEAndNoPageLoadedLeavesTheRunGoingOn) {
+TEST_F(FileDialogTest, PageCommandWithEAndNoPageLoadedLeavesTheRunGoingOn) {
   graphic_mode = 1;
   stop_check = 0;
   std::string printed = dialog("ppe\rz" "n\r");
@@ -356,7 +356,7 @@ TEST_F(DialogTest, PageCommandWithEAndNoPageLoadedLeavesTheRunGoingOn) {
   EXPECT_TRUE(fs::is_empty(dir + "/data"));
 }
 
-TEST_F(DialogTest, ExistingTargetAsksForAnotherNameUntilTheCopyIsDone) {
+TEST_F(FileDialogTest, ExistingTargetAsksForAnotherNameUntilTheCopyIsDone) {
   numbered_page(1);
   write_file("d0/A.PIC", "old A");
   write_file("d0/B.PIC", "old B");
@@ -373,7 +373,7 @@ TEST_F(DialogTest, ExistingTargetAsksForAnotherNameUntilTheCopyIsDone) {
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
 }
 
-TEST_F(DialogTest, RenameToNothingTriesTheDirectoryItselfAndAsksAgain) {
+TEST_F(FileDialogTest, RenameToNothingTriesTheDirectoryItselfAndAsksAgain) {
   numbered_page(1);
   write_file("d0/A.PIC", "old A");
   std::string printed = dialog("0\r\rD.PIC\r");
@@ -384,7 +384,7 @@ TEST_F(DialogTest, RenameToNothingTriesTheDirectoryItselfAndAsksAgain) {
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
 }
 
-TEST_F(DialogTest, HelpKeyAtTheRenamePromptGivesTheNameH) {
+TEST_F(FileDialogTest, HelpKeyAtTheRenamePromptGivesTheNameH) {
   numbered_page(1);
   write_file("d0/A.PIC", "old A");
   dialog("0\r\x1bOP");
@@ -392,7 +392,7 @@ TEST_F(DialogTest, HelpKeyAtTheRenamePromptGivesTheNameH) {
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
 }
 
-TEST_F(DialogTest, FailedCopyWaitsAndKeepsTheSource) {
+TEST_F(FileDialogTest, FailedCopyWaitsAndKeepsTheSource) {
   set_page({"missing/"}, false);
   delete_after_copy = 1;
   std::string printed = dialog("0\rz");
@@ -402,7 +402,7 @@ TEST_F(DialogTest, FailedCopyWaitsAndKeepsTheSource) {
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
 }
 
-TEST_F(DialogTest, CopyNotFlushedToDiskKeepsTheSource) {
+TEST_F(FileDialogTest, CopyNotFlushedToDiskKeepsTheSource) {
   for (const char* kind : {"write", "fsync", "close"}) {
     SCOPED_TRACE(kind);
     numbered_page(1);
@@ -419,7 +419,7 @@ TEST_F(DialogTest, CopyNotFlushedToDiskKeepsTheSource) {
   }
 }
 
-TEST_F(DialogTest, TargetPathLongerThanItsRoomIsRefusedAndNothingIsWritten) {
+TEST_F(FileDialogTest, TargetPathLongerThanItsRoomIsRefusedAndNothingIsWritten) {
   // 76 characters of destination and the 5 of A.PIC fill the 81 exactly.
   std::string fits = std::string(75, 'f') + "/";
   std::string too_long = std::string(76, 'g') + "/";
@@ -439,7 +439,7 @@ TEST_F(DialogTest, TargetPathLongerThanItsRoomIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(exists("A.PIC"));
 }
 
-TEST_F(DialogTest, RenamedTargetTooLongForItsRoomEndsAsAFailedCopy) {
+TEST_F(FileDialogTest, RenamedTargetTooLongForItsRoomEndsAsAFailedCopy) {
   std::string line = std::string(70, 'f') + "/";
   set_page({line});
   write_file(line + "A.PIC", "old");
@@ -453,10 +453,10 @@ TEST_F(DialogTest, RenamedTargetTooLongForItsRoomEndsAsAFailedCopy) {
 
 // A picture under a long name, catalogued by the directory search as
 // IMG_20~1.JPG, entry 1 (after A.PIC).
-class AliasDialogTest : public DialogTest {
+class FileDialogAliasTest : public FileDialogTest {
  protected:
   void SetUp() override {
-    DialogTest::SetUp();
+    FileDialogTest::SetUp();
     write_file(long_name, camera_bytes);
     build_catalogue("*.*", table, viewer_count, catalogue);
     ASSERT_EQ(file_count, 2);
@@ -469,7 +469,7 @@ class AliasDialogTest : public DialogTest {
   const std::string camera_bytes = std::string(2100, 'c');
 };
 
-TEST_F(AliasDialogTest, MovedUnderItsOwnName) {
+TEST_F(FileDialogAliasTest, MovedUnderItsOwnName) {
   std::string printed = dialog("0\r", 1);
   EXPECT_EQ(viewed(), "[-v][" + long_name + "]\n");  // the viewer opens the real file
   EXPECT_NE(printed.find("   [ IMG_20~1.JPG ] "), std::string::npos);
@@ -480,7 +480,7 @@ TEST_F(AliasDialogTest, MovedUnderItsOwnName) {
   EXPECT_EQ(catalogue[1].state, state_removed);
 }
 
-TEST_F(AliasDialogTest, LongNameInTheDestinationAsksForAnotherName) {
+TEST_F(FileDialogAliasTest, LongNameInTheDestinationAsksForAnotherName) {
   write_file("d0/" + long_name, "an older picture");
   std::string printed = dialog("0\rNEW.JPG\r", 1);
   EXPECT_NE(printed.find(cp932("同じ名前のファイルが有ります。[IMG_20~1.JPG]\n名前を変更して下さい。\n")),
@@ -494,7 +494,7 @@ TEST_F(AliasDialogTest, LongNameInTheDestinationAsksForAnotherName) {
   EXPECT_STREQ(catalogue[1].name, "IMG_20~1.JPG");
 }
 
-TEST_F(AliasDialogTest, LongNameReplacedBeforeItsRemovalIsKept) {
+TEST_F(FileDialogAliasTest, LongNameReplacedBeforeItsRemovalIsKept) {
   machine::inject_hook("recheck", 1, [] {
     std::FILE* f = std::fopen("IMG_20240101_123456.jpg.new", "wb");
     std::fputs("a newer picture", f);
@@ -509,7 +509,7 @@ TEST_F(AliasDialogTest, LongNameReplacedBeforeItsRemovalIsKept) {
   EXPECT_EQ(catalogue[1].state, 21);
 }
 
-TEST_F(AliasDialogTest, DeleteTakesTheCataloguedEntryNeverAnotherCase) {
+TEST_F(FileDialogAliasTest, DeleteTakesTheCataloguedEntryNeverAnotherCase) {
   struct delete_case {
     const char* name;
     int16_t index;

@@ -17,9 +17,11 @@ namespace {
 
 using namespace tov::loader;
 
+using FitTest = LoaderTest;
+
 // A picture smaller than the screen stands in its middle, unscaled, on a
 // border of colour 0, which is black.
-TEST_F(LoaderTest, SmallPictureIsCentredOnBlackColourZero) {
+TEST_F(FitTest, SmallPictureIsCentredOnBlackColourZero) {
   write_bmp("small.bmp", 100, 50, [](int, int) { return rgb{v(12), v(4), v(8)}; }, 24);
   ASSERT_EQ(show("small.bmp"), load_ok) << reason;
   // (640 - 100) / 2 = 270, (400 - 50) / 2 = 175.
@@ -45,7 +47,7 @@ TEST_F(LoaderTest, SmallPictureIsCentredOnBlackColourZero) {
 // A tall and a wide picture keep their proportions: the long side fills the
 // screen, the other is scaled alike and centred between black bands of
 // colour 0; the halves of the picture stay where they were.
-TEST_F(LoaderTest, TallAndWidePicturesKeepProportionsAndAreCentred) {
+TEST_F(FitTest, TallAndWidePicturesKeepProportionsAndAreCentred) {
   const rgb red{v(15), 0, 0}, blue{0, 0, v(15)};
   // 300 x 900 -> 133 x 400 at x 253; top half red, bottom half blue.
   write_png("tall.png", 300, 900, [&](int, int y) { return y < 450 ? red : blue; });
@@ -84,7 +86,7 @@ TEST_F(LoaderTest, TallAndWidePicturesKeepProportionsAndAreCentred) {
 
 // Reduction averages: a fine pattern of black and white pixels, halved,
 // becomes mid grey, never black or white.
-TEST_F(LoaderTest, ReductionAveragesFineDetail) {
+TEST_F(FitTest, ReductionAveragesFineDetail) {
   write_png("checker.png", 1280, 800, [](int x, int y) {
     uint8_t c = (x + y) % 2 ? 255 : 0;
     return rgb{c, c, c};
@@ -142,7 +144,7 @@ int lit_border_pixels() {
 
 // The size on the screen: the picture's own when it fits, else the largest
 // of its proportions that fits, rounded to the nearest pixel, never 0.
-TEST(FitSize, KeepsProportionsAndNeverEnlarges) {
+TEST(FitSizeTest, KeepsProportionsAndNeverEnlarges) {
   struct fit_case {
     int width, height;
     int fitted_width, fitted_height;
@@ -165,7 +167,7 @@ TEST(FitSize, KeepsProportionsAndNeverEnlarges) {
 
 // The JPEG decoding scale: the smallest n/8 whose decoded size still
 // covers the fitted size, so that the fitter only ever reduces.
-TEST(FitSize, JpegScaleIsTheSmallestThatCoversTheFittedSize) {
+TEST(FitSizeTest, JpegScaleIsTheSmallestThatCoversTheFittedSize) {
   struct scale_case {
     int width, height, numerator;
   };
@@ -182,7 +184,7 @@ TEST(FitSize, JpegScaleIsTheSmallestThatCoversTheFittedSize) {
 
 // The picture's rectangle is centred (odd margins put the extra pixel right
 // and below), and everything around it is black however out was before.
-TEST(PictureFitter, RectangleIsCentredOnABlackBorder) {
+TEST(FitPictureFitterTest, RectangleIsCentredOnABlackBorder) {
   struct place_case {
     int source_width, source_height, decoded_width, decoded_height;
     int left, top, width, height;
@@ -210,7 +212,7 @@ TEST(PictureFitter, RectangleIsCentredOnABlackBorder) {
 }
 
 // A picture that fits is copied pixel for pixel, every channel.
-TEST(PictureFitter, PictureThatFitsIsCopiedUnchanged) {
+TEST(FitPictureFitterTest, PictureThatFitsIsCopiedUnchanged) {
   out.rgb.fill(0xAB);
   picture_fitter fitter;
   fitter.begin(3, 2, 3, 2, out);
@@ -227,7 +229,7 @@ TEST(PictureFitter, PictureThatFitsIsCopiedUnchanged) {
 
 // Reduction is by area: each screen pixel is the rounded mean of what it
 // covers, a decoded pixel split between two screen pixels by its overlap.
-TEST(PictureFitter, ReductionIsTheMeanOfTheAreaCovered) {
+TEST(FitPictureFitterTest, ReductionIsTheMeanOfTheAreaCovered) {
   struct average_case {
     const char* what;
     int width, height;  // decoded as stored, fitted to 640 x 400
@@ -265,7 +267,7 @@ TEST(PictureFitter, ReductionIsTheMeanOfTheAreaCovered) {
 // (whole, just above 1, not whole, very large, one way only, decoded
 // larger than the fitted size), is the rounded mean of the area it covers,
 // worked out here from its definition pixel by pixel.
-TEST(PictureFitter, EveryPixelIsTheRoundedMeanOfItsArea) {
+TEST(FitPictureFitterTest, EveryPixelIsTheRoundedMeanOfItsArea) {
   struct size_case {
     int source_width, source_height, decoded_width, decoded_height;
   };
@@ -318,7 +320,7 @@ TEST(PictureFitter, EveryPixelIsTheRoundedMeanOfItsArea) {
 
 // A picture cut short keeps the rows that came, and the rows that never
 // came are black; rows beyond the picture's height change nothing.
-TEST(PictureFitter, RowsThatNeverCameAreBlackAndExtraRowsAreIgnored) {
+TEST(FitPictureFitterTest, RowsThatNeverCameAreBlackAndExtraRowsAreIgnored) {
   fit_grey(4, 6, 4, 6, 2, [](int, int) { return uint8_t{90}; });
   const int left = 318, top = 197;
   for (int y = 0; y < 6; ++y) {

@@ -207,7 +207,7 @@ class GifFrameTest : public MachineTest {
     FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     picture_fitter fitter;
-    taken = decode_gif_frame(file, fitter, scratch, report) == gif_frame_ok;
+    taken = decode_gif_frame(file, fitter, scratch, report) == own_decoder_took;
     std::fclose(file);
   }
 

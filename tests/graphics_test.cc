@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
-#include "machine/machine_start.h"
+#include "machine/interrupts_and_ports.h"
+#include "tests/support/test_machine.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
 #include "platform/graphics.h"

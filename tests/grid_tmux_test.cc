@@ -76,9 +76,9 @@ std::string grid_colours(const std::string& captured,
   return out;
 }
 
-class GridTmux : public TovInTmux {
+class GridTmuxTest : public TovInTmux {
  protected:
-  GridTmux() : TovInTmux("grid") {}
+  GridTmuxTest() : TovInTmux("grid") {}
 
   void SetUp() override {
     TovInTmux::SetUp();
@@ -141,7 +141,7 @@ class GridTmux : public TovInTmux {
 
 };
 
-TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
+TEST_F(GridTmuxTest, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
   ASSERT_NO_FATAL_FAILURE(start_recorded_run());
 
   // The start-up settings screen: removal on, select mode on, leave.
@@ -239,7 +239,7 @@ TEST_F(GridTmux, MovesOpensAndColoursTheFilesAndLeavesThemOnDisk) {
   EXPECT_EQ(read("data/TOV_CNF.dat"), "0101");
 }
 
-TEST_F(GridTmux, PictureAtTheKeyWaitGoneWhenThePageIsPaintedAgain) {
+TEST_F(GridTmuxTest, PictureAtTheKeyWaitGoneWhenThePageIsPaintedAgain) {
   // Two files: one for the recording viewer, a picture for the loader.
   for (const std::string& name : names)
     if (name != "A.PIC") fs::remove(dir + "/pics/" + name);

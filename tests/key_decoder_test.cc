@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/key_decoder.h"
-#include "machine/host/terminal_input.h"
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/terminal_input.h"
 #include "machine/pc98/key_queue.h"
 
 namespace tov::machine {
@@ -52,7 +52,7 @@ void check(const std::vector<decode_case>& cases) {
   }
 }
 
-TEST(KeyDecoder, CursorKeysInBothForms) {
+TEST(KeyDecoderTest, CursorKeysInBothForms) {
   check({
       {"\x1b[A", {{0x3A, 0}}},
       {"\x1b[D", {{0x3B, 0}}},
@@ -69,7 +69,7 @@ TEST(KeyDecoder, CursorKeysInBothForms) {
   });
 }
 
-TEST(KeyDecoder, EditingKeys) {
+TEST(KeyDecoderTest, EditingKeys) {
   check({
       {"\x7f", {{0x0E, 0x08}}},  // BS as DEL
       {"\x08", {{0x0E, 0x08}}},  // BS as CTRL-H
@@ -84,7 +84,7 @@ TEST(KeyDecoder, EditingKeys) {
   });
 }
 
-TEST(KeyDecoder, HelpIsF1AndTheHelpKey) {
+TEST(KeyDecoderTest, HelpIsF1AndTheHelpKey) {
   check({
       {"\x1bOP", {{0x3F, 0}}},
       {"\x1b[11~", {{0x3F, 0}}},
@@ -97,7 +97,7 @@ TEST(KeyDecoder, HelpIsF1AndTheHelpKey) {
   });
 }
 
-TEST(KeyDecoder, ReturnIsCrAndLf) {
+TEST(KeyDecoderTest, ReturnIsCrAndLf) {
   check({
       {"\r", {{0x1C, 13}}},
       {"\n", {{0x1C, 13}}},
@@ -106,7 +106,7 @@ TEST(KeyDecoder, ReturnIsCrAndLf) {
   });
 }
 
-TEST(KeyDecoder, EscapeAloneAndBeforeOtherKeys) {
+TEST(KeyDecoderTest, EscapeAloneAndBeforeOtherKeys) {
   check({
       {"\x1b", {{0x00, 0x1B}}},
       {"\x1b\x1b", {{0x00, 0x1B}, {0x00, 0x1B}}},
@@ -115,7 +115,7 @@ TEST(KeyDecoder, EscapeAloneAndBeforeOtherKeys) {
   });
 }
 
-TEST(KeyDecoder, SequenceCutAtTheEndIsTheKeysItIs) {
+TEST(KeyDecoderTest, SequenceCutAtTheEndIsTheKeysItIs) {
   check({
       {"\x1b[", {{0x00, 0x1B}, {0x1B, '['}}},
       {"\x1bO", {{0x00, 0x1B}, {0x18, 'O'}}},
@@ -125,7 +125,7 @@ TEST(KeyDecoder, SequenceCutAtTheEndIsTheKeysItIs) {
   });
 }
 
-TEST(KeyDecoder, UnknownAndMalformedSequencesGiveNoKeys) {
+TEST(KeyDecoderTest, UnknownAndMalformedSequencesGiveNoKeys) {
   check({
       {"\x1b[99~", {}},
       {"\x1b[4~", {}},          // END: no such key
@@ -140,7 +140,7 @@ TEST(KeyDecoder, UnknownAndMalformedSequencesGiveNoKeys) {
   });
 }
 
-TEST(KeyDecoder, OverlongSequenceIsDropped) {
+TEST(KeyDecoderTest, OverlongSequenceIsDropped) {
   std::string bytes = "\x1b[" + std::string(200, '1') + "~q";
   EXPECT_EQ(show(decode(bytes)), show({{0x10, 'q'}}));
   EXPECT_EQ(show(decode("q\x1b[" + std::string(200, '1'))), show({{0x10, 'q'}}));
@@ -150,7 +150,7 @@ TEST(KeyDecoder, OverlongSequenceIsDropped) {
   EXPECT_EQ(sink.count, 0);
 }
 
-TEST(KeyDecoder, LettersInBothCasesOnTheirKey) {
+TEST(KeyDecoderTest, LettersInBothCasesOnTheirKey) {
   check({
       {"Qq", {{0x10, 'Q'}, {0x10, 'q'}}},
       {"Ee", {{0x12, 'E'}, {0x12, 'e'}}},
@@ -165,7 +165,7 @@ TEST(KeyDecoder, LettersInBothCasesOnTheirKey) {
   });
 }
 
-TEST(KeyDecoder, MainDigitsAndShiftedSignsOnTheirKey) {
+TEST(KeyDecoderTest, MainDigitsAndShiftedSignsOnTheirKey) {
   check({
       {"1234567890", {{0x01, '1'}, {0x02, '2'}, {0x03, '3'}, {0x04, '4'}, {0x05, '5'},
                       {0x06, '6'}, {0x07, '7'}, {0x08, '8'}, {0x09, '9'}, {0x0A, '0'}}},
@@ -181,7 +181,7 @@ TEST(KeyDecoder, MainDigitsAndShiftedSignsOnTheirKey) {
   });
 }
 
-TEST(KeyDecoder, ControlLettersOnTheirLetterKey) {
+TEST(KeyDecoderTest, ControlLettersOnTheirLetterKey) {
   check({
       {"\x01", {{0x1D, 0x01}}},
       {"\x03", {{0x2B, 0x03}}},
@@ -191,7 +191,7 @@ TEST(KeyDecoder, ControlLettersOnTheirLetterKey) {
   EXPECT_EQ(show(decode(std::string_view("\0", 1))), show({{0x1A, 0x00}}));
 }
 
-TEST(KeyDecoder, ApplicationKeypadApartFromMainDigits) {
+TEST(KeyDecoderTest, ApplicationKeypadApartFromMainDigits) {
   check({
       {"\x1bOp", {{0x4E, '0'}}},
       {"\x1bOq", {{0x4A, '1'}}},
@@ -214,7 +214,7 @@ TEST(KeyDecoder, ApplicationKeypadApartFromMainDigits) {
   });
 }
 
-TEST(KeyDecoder, KittyKeypadApartFromMainDigits) {
+TEST(KeyDecoderTest, KittyKeypadApartFromMainDigits) {
   check({
       {"\x1b[57399u", {{0x4E, '0'}}},
       {"\x1b[57400u", {{0x4A, '1'}}},
@@ -233,7 +233,7 @@ TEST(KeyDecoder, KittyKeypadApartFromMainDigits) {
   });
 }
 
-TEST(KeyDecoder, KittyKeysWithTextAndModifiers) {
+TEST(KeyDecoderTest, KittyKeysWithTextAndModifiers) {
   check({
       {"\x1b[113;;113u", {{0x10, 'q'}}},
       {"\x1b[113;2;81u", {{0x10, 'Q'}}},   // SHIFT with its text
@@ -256,7 +256,7 @@ TEST(KeyDecoder, KittyKeysWithTextAndModifiers) {
   });
 }
 
-TEST(KeyDecoder, TextBecomesCp932BytesOneKeyEach) {
+TEST(KeyDecoderTest, TextBecomesCp932BytesOneKeyEach) {
   check({
       {"\xe3\x82\xa2", {{0x7F, 0x83}, {0x7F, 0x41}}},           // ア
       {"\xe8\xa1\xa8", {{0x7F, 0x95}, {0x7F, 0x5C}}},           // 表: second byte 5Ch
@@ -269,7 +269,7 @@ TEST(KeyDecoder, TextBecomesCp932BytesOneKeyEach) {
   });
 }
 
-TEST(KeyDecoder, BrokenOrForeignTextGivesNoKeys) {
+TEST(KeyDecoderTest, BrokenOrForeignTextGivesNoKeys) {
   check({
       {"\xe3\x82", {}},                  // cut
       {"\x80q", {{0x10, 'q'}}},          // stray continuation byte
@@ -279,7 +279,7 @@ TEST(KeyDecoder, BrokenOrForeignTextGivesNoKeys) {
   });
 }
 
-TEST(KeyDecoder, EveryHalfWidthKatakanaIsAKanaKey) {
+TEST(KeyDecoderTest, EveryHalfWidthKatakanaIsAKanaKey) {
   // Each of A1h..DFh reaches the system as itself, on a key of the main
   // keyboard (scan codes 01h..33h).
   for (uint32_t cp = 0xFF61; cp <= 0xFF9F; ++cp) {
@@ -294,7 +294,7 @@ TEST(KeyDecoder, EveryHalfWidthKatakanaIsAKanaKey) {
   }
 }
 
-TEST(KeyDecoder, IncompleteUnitsWaitForMoreInput) {
+TEST(KeyDecoderTest, IncompleteUnitsWaitForMoreInput) {
   pc98_key out[8];
   key_sink sink{out, 8, 0};
   EXPECT_EQ(decode_unit("\x1b", false, sink), 0);
@@ -310,7 +310,7 @@ TEST(KeyDecoder, IncompleteUnitsWaitForMoreInput) {
   EXPECT_EQ(out[1].scan, 0x00);
 }
 
-TEST(KeyDecoder, UnfinishedSequencesAreWaitedForBrieflyAndCharactersAlways) {
+TEST(KeyDecoderTest, UnfinishedSequencesAreWaitedForBrieflyAndCharactersAlways) {
   EXPECT_TRUE(unfinished_is_sequence("\x1b"));
   EXPECT_TRUE(unfinished_is_sequence("\x1b[1;5"));
   EXPECT_FALSE(unfinished_is_sequence("\xe3\x82"));
@@ -319,7 +319,7 @@ TEST(KeyDecoder, UnfinishedSequencesAreWaitedForBrieflyAndCharactersAlways) {
 
 // An unfinished sequence held to its bound gives, with whatever follows,
 // the keys the whole of it gives.
-TEST(KeyDecoder, BoundedUnfinishedSequenceGivesTheSameKeys) {
+TEST(KeyDecoderTest, BoundedUnfinishedSequenceGivesTheSameKeys) {
   const std::string digits(300, '1');
   const struct {
     std::string held;  // the unfinished sequence
@@ -353,7 +353,7 @@ TEST(KeyDecoder, BoundedUnfinishedSequenceGivesTheSameKeys) {
   EXPECT_EQ(character, "\xe3\x82");
 }
 
-TEST(KeyDecoder, FullSinkDropsTheRest) {
+TEST(KeyDecoderTest, FullSinkDropsTheRest) {
   pc98_key out[2];
   EXPECT_EQ(decode_keys("abc", out, 2), 2);
   EXPECT_EQ(out[1].character, 'b');

@@ -25,7 +25,7 @@ void test_source() {
     for (const pc98_key& k : source_batches[call]) put_key(k);
 }
 
-class KeyQueue : public ::testing::Test {
+class KeyQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_key_queue();
@@ -56,7 +56,7 @@ class KeyQueue : public ::testing::Test {
 };
 
 // Keys come out in the order they went in, also across the ring's end.
-TEST_F(KeyQueue, KeysComeOutInTheOrderTyped) {
+TEST_F(KeyQueueTest, KeysComeOutInTheOrderTyped) {
   EXPECT_TRUE(key_queue_empty());
   for (int n = 0; n < 3; ++n) put_key(key_number(n));
   EXPECT_FALSE(key_queue_empty());
@@ -74,7 +74,7 @@ TEST_F(KeyQueue, KeysComeOutInTheOrderTyped) {
 
 // A full queue keeps the oldest keys and drops what comes after; once
 // there is room again, keys are taken again.
-TEST_F(KeyQueue, FullQueueDropsTheNewestKeys) {
+TEST_F(KeyQueueTest, FullQueueDropsTheNewestKeys) {
   for (int n = 0; n < key_queue_size + 10; ++n) put_key(key_number(n));
   EXPECT_TRUE(numbered(drain(), 0, key_queue_size));
   put_key(key_number(1000));
@@ -82,7 +82,7 @@ TEST_F(KeyQueue, FullQueueDropsTheNewestKeys) {
 }
 
 // Clearing drops every waiting key.
-TEST_F(KeyQueue, ClearDropsWaitingKeys) {
+TEST_F(KeyQueueTest, ClearDropsWaitingKeys) {
   for (int n = 0; n < 5; ++n) put_key(key_number(n));
   clear_key_queue();
   EXPECT_TRUE(key_queue_empty());
@@ -92,7 +92,7 @@ TEST_F(KeyQueue, ClearDropsWaitingKeys) {
 
 // The key read takes waiting keys without asking the source; on an empty
 // queue it calls the source, again while the source brings nothing.
-TEST_F(KeyQueue, KeySourceIsCalledOnlyWhenTheQueueIsEmpty) {
+TEST_F(KeyQueueTest, KeySourceIsCalledOnlyWhenTheQueueIsEmpty) {
   set_key_source(test_source);
   source_batches = {{}, {}, {key_number(7), key_number(8)}, {key_number(9)}};
   put_key(key_number(1));
@@ -107,7 +107,7 @@ TEST_F(KeyQueue, KeySourceIsCalledOnlyWhenTheQueueIsEmpty) {
 }
 
 // With no key source, a read on an empty queue ends the run with a message.
-TEST_F(KeyQueue, NoKeySourceEndsTheRun) {
+TEST_F(KeyQueueTest, NoKeySourceEndsTheRun) {
   EXPECT_EXIT(next_key(), ::testing::ExitedWithCode(1), "^tov: no keyboard\n$");
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "machine/host/flush_hook.h"
-#include "machine/host/key_decoder.h"
-#include "machine/host/terminal_input.h"
+#include "machine/terminal/flush_before_wait.h"
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/terminal_input.h"
 #include "platform/keyboard.h"
 #include "tests/support/cp932.h"
 #include "tests/support/escaped.h"
@@ -22,6 +22,8 @@ namespace tov {
 namespace {
 
 using testing::MachineTest;
+
+using KeyboardTest = MachineTest;
 
 using tov::testing::escaped;
 
@@ -63,7 +65,7 @@ const read_case read_cases[] = {
     {"\xef\xbe\x80", 0x10, 0xC0, 0xC0},  // ﾀ: the Q key in kana mode
 };
 
-TEST_F(MachineTest, ReadKeyGivesScanCodeOrMappedCodeAndReadNoEchoTheCharacter) {
+TEST_F(KeyboardTest, ReadKeyGivesScanCodeOrMappedCodeAndReadNoEchoTheCharacter) {
   for (const read_case& c : read_cases) {
     SCOPED_TRACE(escaped(c.bytes));
     keys(c.bytes + c.bytes + c.bytes);
@@ -73,7 +75,7 @@ TEST_F(MachineTest, ReadKeyGivesScanCodeOrMappedCodeAndReadNoEchoTheCharacter) {
   }
 }
 
-TEST_F(MachineTest, TypedTextArrivesAsCp932BytesOneKeyEach) {
+TEST_F(KeyboardTest, TypedTextArrivesAsCp932BytesOneKeyEach) {
   keys("\xe3\x82\xa2\xe3\x82\xa2");  // ア ア
   EXPECT_EQ(read_key(1), 0x83);
   EXPECT_EQ(read_key(1), 0x41);
@@ -83,7 +85,7 @@ TEST_F(MachineTest, TypedTextArrivesAsCp932BytesOneKeyEach) {
 
 // A two-byte character typed at a key wait is one key: its second byte does
 // not reach the next read on its own.
-TEST_F(MachineTest, ReadNoEchoTakesATwoByteCharacterWhole) {
+TEST_F(KeyboardTest, ReadNoEchoTakesATwoByteCharacterWhole) {
   keys("\xe5\x86\x99" "a" "\xef\xbd\xb1" "b");  // 写 a ｱ b
   EXPECT_EQ(read_no_echo(), 0x8E);
   EXPECT_EQ(read_key(1), 'a');
@@ -91,7 +93,7 @@ TEST_F(MachineTest, ReadNoEchoTakesATwoByteCharacterWhole) {
   EXPECT_EQ(read_key(1), 'b');
 }
 
-TEST_F(MachineTest, KeysTypedAheadReachWhicheverReadComesFirst) {
+TEST_F(KeyboardTest, KeysTypedAheadReachWhicheverReadComesFirst) {
   keys("ab\x1b[Dc");
   EXPECT_EQ(read_key(1), 'a');
   EXPECT_EQ(read_no_echo(), 'b');
@@ -99,7 +101,7 @@ TEST_F(MachineTest, KeysTypedAheadReachWhicheverReadComesFirst) {
   EXPECT_EQ(read_key(0), 0x2B);
 }
 
-TEST_F(MachineTest, KeysTypedAheadSurviveRewindInput) {
+TEST_F(KeyboardTest, KeysTypedAheadSurviveRewindInput) {
   keys("xy\x1b[A");
   rewind_input();
   EXPECT_EQ(read_no_echo(), 'x');
@@ -110,7 +112,7 @@ TEST_F(MachineTest, KeysTypedAheadSurviveRewindInput) {
   EXPECT_EQ(read_key(0), 0x3A);
 }
 
-TEST_F(MachineTest, EndOfInputAtAKeyReadEndsTheRunWithCode1) {
+TEST_F(KeyboardTest, EndOfInputAtAKeyReadEndsTheRunWithCode1) {
   EXPECT_EXIT(read_key(0), ::testing::ExitedWithCode(1),
               "^tov: end of input while waiting for a key\n$");
   EXPECT_EXIT(read_no_echo(), ::testing::ExitedWithCode(1),
@@ -124,7 +126,7 @@ TEST_F(MachineTest, EndOfInputAtAKeyReadEndsTheRunWithCode1) {
       ::testing::ExitedWithCode(1), "end of input while waiting for a key");
 }
 
-TEST_F(MachineTest, CtrlCAtReadNoEchoBreaksTheRunAndIsAKeyAtReadKey) {
+TEST_F(KeyboardTest, CtrlCAtReadNoEchoBreaksTheRunAndIsAKeyAtReadKey) {
   keys("\x03\x03");
   EXPECT_EQ(read_key(0), 0x2B);
   EXPECT_EQ(read_key(1), 3);
@@ -138,7 +140,7 @@ TEST_F(MachineTest, CtrlCAtReadNoEchoBreaksTheRunAndIsAKeyAtReadKey) {
 }
 
 // Standard input replaced by a descriptor for one test, then given back.
-class StdinTest : public MachineTest {
+class KeyboardStdinTest : public MachineTest {
  protected:
   void TearDown() override {
     if (saved_ >= 0) {
@@ -162,7 +164,7 @@ class StdinTest : public MachineTest {
 
 // A file of keys is read once, as a pipe is: seeking it back at every
 // prompt would replay the keys already used for ever.
-TEST_F(StdinTest, RewindOfAFileNeverReadsKeysAgain) {
+TEST_F(KeyboardStdinTest, RewindOfAFileNeverReadsKeysAgain) {
   write_file("keys", "ab\x1b[Acd");
   use_stdin(open((dir + "/keys").c_str(), O_RDONLY));
   EXPECT_EQ(read_no_echo(), 'a');
@@ -179,7 +181,7 @@ TEST_F(StdinTest, RewindOfAFileNeverReadsKeysAgain) {
   EXPECT_EXIT(read_key(1), ::testing::ExitedWithCode(1), "end of input while waiting for a key");
 }
 
-TEST_F(StdinTest, RewindOfAPipeChangesNothing) {
+TEST_F(KeyboardStdinTest, RewindOfAPipeChangesNothing) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(write(p[1], "ab\x1b", 3), 3);
@@ -195,7 +197,7 @@ TEST_F(StdinTest, RewindOfAPipeChangesNothing) {
 // A character whose bytes arrive apart, however long the pause between
 // them, is the one character typed. The pause is long beside the wait for
 // the rest of an escape sequence; the test passes however slow the machine.
-TEST_F(StdinTest, CharacterSplitAcrossAPauseIsKeptWhole) {
+TEST_F(KeyboardStdinTest, CharacterSplitAcrossAPauseIsKeptWhole) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(write(p[1], "x\xe5", 2), 2);  // x, then the first byte of 写
@@ -224,12 +226,12 @@ void note_held() { most_held = std::max(most_held, machine::keyboard_read_ahead(
 // megabyte of parameter bytes is dropped as they come (what is held before
 // each read stays within the bound and one read), with the keys after its
 // final byte intact.
-TEST_F(StdinTest, EndlessEscapeSequenceIsDroppedAsItComes) {
+TEST_F(KeyboardStdinTest, EndlessEscapeSequenceIsDroppedAsItComes) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   use_stdin(p[0]);
   most_held = 0;
-  machine::set_flush_hook(note_held);
+  machine::set_flush_before_wait(note_held);
   std::thread writer([fd = p[1]] {
     const std::string start = "\x1b[";
     const std::string digits(64 * 1024, '1');
@@ -251,7 +253,7 @@ TEST_F(StdinTest, EndlessEscapeSequenceIsDroppedAsItComes) {
   EXPECT_EXIT(read_key(1), ::testing::ExitedWithCode(1), "end of input while waiting for a key");
 }
 
-TEST_F(StdinTest, LoneEscapeOnAnOpenPipeIsTheEscKey) {
+TEST_F(KeyboardStdinTest, LoneEscapeOnAnOpenPipeIsTheEscKey) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(write(p[1], "\x1b", 1), 1);

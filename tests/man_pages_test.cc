@@ -39,7 +39,7 @@ std::string last_line(const std::string& text) {
   return last;
 }
 
-TEST(ManPages, RenderWithoutWarningsInTheUsualSections) {
+TEST(ManPagesTest, RenderWithoutWarningsInTheUsualSections) {
   const std::string man = man_program();
   ASSERT_NE(man, "") << "man is needed for this test (man-db, tools/install-deps.sh)";
   const program_result version = testing::run_program({TOV_BINARY, "--version"}, "", "");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/terminal_replies.h"
+#include "machine/terminal/terminal_replies.h"
 #include "machine/present/method_detection.h"
 
 namespace tov::testing {
@@ -25,7 +25,7 @@ const std::string linux_console = "\x1b[?6c";
 const std::string mlterm = "\x1b[?63;1;2;3;4;7;29c";
 const std::string foot = "\x1b[?62;4;22c";
 
-TEST(PictureChoice, EnvironmentAndAnswersDecide) {
+TEST(MethodDetectionTest, EnvironmentAndAnswersDecide) {
   struct choice_case {
     std::vector<const char*> environment;
     const std::string& answers;

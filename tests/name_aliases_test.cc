@@ -33,7 +33,7 @@ std::string named(std::vector<std::string> host_names) {
   return lines;
 }
 
-TEST(NameAliases, EachNameAloneInItsDirectory) {
+TEST(NameAliasesTest, EachNameAloneInItsDirectory) {
   const std::pair<const char*, const char*> cases[] = {
       // Names of cameras, phones and desktops.
       {"IMG_20240101_123456.jpg", "IMG_20~1.JPG"},
@@ -92,7 +92,7 @@ TEST(NameAliases, EachNameAloneInItsDirectory) {
   }
 }
 
-TEST(NameAliases, NumbersInOneDirectory) {
+TEST(NameAliasesTest, NumbersInOneDirectory) {
   struct directory_case {
     const char* name;
     std::vector<std::string> hosts;
@@ -138,7 +138,7 @@ TEST(NameAliases, NumbersInOneDirectory) {
   }
 }
 
-TEST(NameAliases, AliasesCompareAsDosNames) {
+TEST(NameAliasesTest, AliasesCompareAsDosNames) {
   EXPECT_TRUE(machine::same_dos_name("IMG_20~1.JPG", "img_20~1.jpg"));
   EXPECT_FALSE(machine::same_dos_name("IMG_20~1.JPG", "IMG_20~2.JPG"));
   // ヂ is 83 61 and ア 83 41: a second byte is no letter.

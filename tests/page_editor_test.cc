@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine_start.h"
+#include "tests/support/test_machine.h"
 #include "platform/graphics.h"
 #include "screens/title_bar.h"
 #include "shared/shared_values.h"

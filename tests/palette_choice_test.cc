@@ -37,7 +37,7 @@ colour level_colour(int k) { return {17 * (k % 4) * 5, 17 * (k / 4) * 4, 17 * (1
 // pattern (every pixel counts: a checker of two neighbouring levels, as
 // pictures of 16 colours mix their shades, and a lone pixel on the full
 // screen).
-TEST(PaletteChoice, FewExactColoursComeBackExactly) {
+TEST(PaletteChoiceTest, FewExactColoursComeBackExactly) {
   struct few_case {
     const char* what;
     int width, height, colour_count;
@@ -72,7 +72,7 @@ TEST(PaletteChoice, FewExactColoursComeBackExactly) {
 
 // More colours than the limit: never more than the limit, every one on
 // 4-bit levels, none twice.
-TEST(PaletteChoice, ManyColoursStayWithinTheLimitOnFourBitLevels) {
+TEST(PaletteChoiceTest, ManyColoursStayWithinTheLimitOnFourBitLevels) {
   paint(640, 400, [](int x, int y) { return colour{x * 255 / 639, y * 255 / 399, (x + y) % 256}; });
   for (int limit : {2, 8, 15, 16}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
@@ -89,7 +89,7 @@ TEST(PaletteChoice, ManyColoursStayWithinTheLimitOnFourBitLevels) {
 
 // With keep_black, black is the first colour whether the picture holds it
 // or not, and the picture's own colours still fit beside it.
-TEST(PaletteChoice, KeptBlackComesFirst) {
+TEST(PaletteChoiceTest, KeptBlackComesFirst) {
   paint(300, 200, [](int x, int) { return level_colour(1 + x / 20); });  // 15 colours, none black
   chosen_palette chosen;
   choose_palette(picture, 16, true, chosen);
@@ -104,7 +104,7 @@ TEST(PaletteChoice, KeptBlackComesFirst) {
 }
 
 // Two colours that round to the same levels come back as one.
-TEST(PaletteChoice, ColoursOnTheSameLevelsAreKeptOnce) {
+TEST(PaletteChoiceTest, ColoursOnTheSameLevelsAreKeptOnce) {
   paint(200, 100, [](int x, int) { return x < 100 ? colour{95, 95, 95} : colour{103, 103, 103}; });
   chosen_palette chosen;
   choose_palette(picture, 16, false, chosen);

@@ -18,6 +18,8 @@ namespace {
 
 namespace m = tov::machine;
 
+using PictureKittyTest = PictureLayer;
+
 // Decodes base64 text (whitespace-free).
 std::string base64_decode(const std::string& text) {
   std::string out;
@@ -134,7 +136,7 @@ sent_image read_transmission(const std::vector<std::string>& images) {
 
 constexpr uint32_t blue = 0x0000FF, red = 0xFF0000;
 
-TEST_F(PictureLayer, KittySendsOncePlacesUnderTheTextAndShowsAgainWithoutSending) {
+TEST_F(PictureKittyTest, KittySendsOncePlacesUnderTheTextAndShowsAgainWithoutSending) {
   m::use_picture_layer(m::kitty_picture);
   paint_halves();
   print("\x1b[5;11HT");
@@ -185,7 +187,7 @@ TEST_F(PictureLayer, KittySendsOncePlacesUnderTheTextAndShowsAgainWithoutSending
 // A picture with a black border: only its own area goes, scaled by nearest
 // pixel to the cell size the terminal reported (10 x 20: 800 x 500 for the
 // screen), and placed at its cell and pixel offset.
-TEST_F(PictureLayer, KittySendsOnlyThePicturesAreaAtTheReportedCellSize) {
+TEST_F(PictureKittyTest, KittySendsOnlyThePicturesAreaAtTheReportedCellSize) {
   m::use_picture_layer(m::kitty_picture);
   m::presenter_set_cell_pixels(10, 20);
   fill(80, 319, 40, 359, 1);
@@ -209,7 +211,7 @@ TEST_F(PictureLayer, KittySendsOnlyThePicturesAreaAtTheReportedCellSize) {
 
 // On a 24-row terminal with the cursor on row 25 the rows 2 to 25 show: the
 // placement starts one cell row into the image.
-TEST_F(PictureLayer, KittyPlacesTheRowsTheTerminalShows) {
+TEST_F(PictureKittyTest, KittyPlacesTheRowsTheTerminalShows) {
   m::use_picture_layer(m::kitty_picture);
   m::presenter_resize(80, 24);
   paint_halves();
@@ -225,7 +227,7 @@ TEST_F(PictureLayer, KittyPlacesTheRowsTheTerminalShows) {
   EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,y=0,h=384,z=-1,C=1,q=2");
 }
 
-TEST_F(PictureLayer, KittySendsANewPictureAnew) {
+TEST_F(PictureKittyTest, KittySendsANewPictureAnew) {
   m::use_picture_layer(m::kitty_picture);
   paint_halves();
   draw();
@@ -241,7 +243,7 @@ TEST_F(PictureLayer, KittySendsANewPictureAnew) {
 
 // A picture of noise in all 16 colours: many chunks, each pixel the
 // picture's own colour.
-TEST_F(PictureLayer, KittySendsABusyPictureInChunksPixelForPixel) {
+TEST_F(PictureKittyTest, KittySendsABusyPictureInChunksPixelForPixel) {
   m::use_picture_layer(m::kitty_picture);
   paint_noise();
   draw();
@@ -254,7 +256,7 @@ TEST_F(PictureLayer, KittySendsABusyPictureInChunksPixelForPixel) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(image.pixel(x, y), shown_colour(x, y)) << x << "," << y;
 }
 
-TEST_F(PictureLayer, KittyPictureChangedByTheHiddenPaletteEntryIsSentAgain) {
+TEST_F(PictureKittyTest, KittyPictureChangedByTheHiddenPaletteEntryIsSentAgain) {
   m::use_picture_layer(m::kitty_picture);
   set_palette(0, 0xFFF);  // a loader's white colour 0, used by the picture
   paint_halves();
@@ -268,7 +270,7 @@ TEST_F(PictureLayer, KittyPictureChangedByTheHiddenPaletteEntryIsSentAgain) {
   EXPECT_EQ(term.images[0].rfind("Ga=t,", 0), 0u);  // the picture as it now looks
 }
 
-TEST_F(PictureLayer, KittyPlacesAgainAfterTheTerminalWasCleared) {
+TEST_F(PictureKittyTest, KittyPlacesAgainAfterTheTerminalWasCleared) {
   m::use_picture_layer(m::kitty_picture);
   paint_halves();
   draw();
@@ -278,7 +280,7 @@ TEST_F(PictureLayer, KittyPlacesAgainAfterTheTerminalWasCleared) {
   EXPECT_EQ(term.images[0].rfind("Ga=p,", 0), 0u);
 }
 
-TEST_F(PictureLayer, KittySendsNothingForABlackGraphicsLayer) {
+TEST_F(PictureKittyTest, KittySendsNothingForABlackGraphicsLayer) {
   m::use_picture_layer(m::kitty_picture);
   print("\x1b[1;1Hmenu");
   std::string bytes = draw();  // graphics on since the mode set, but all black

@@ -11,7 +11,9 @@ namespace {
 
 namespace m = tov::machine;
 
-TEST_F(PictureLayer, NoneShowsNoPicture) {
+using PictureLayerTest = PictureLayer;
+
+TEST_F(PictureLayerTest, NoneShowsNoPicture) {
   m::use_picture_layer(m::no_picture);
   paint_halves();
   print("\x1b[1;1Hok");

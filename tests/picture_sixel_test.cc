@@ -16,6 +16,8 @@ namespace {
 
 namespace m = tov::machine;
 
+using PictureSixelTest = PictureLayer;
+
 // The one image of the frame last fed to the terminal model, decoded; not
 // ok when the frame held another number of images.
 sixel_image only_image(const terminal_model& term) {
@@ -29,7 +31,7 @@ sixel_image only_image(const terminal_model& term) {
 // its own colour: the image holds exactly 16 registers of those colours and
 // 400 rows (not cut to the 396 of whole six-pixel bands), each pixel in its
 // stripe's colour.
-TEST_F(PictureLayer, SixelHoldsExactlyThePicturesColoursAtItsOwnRows) {
+TEST_F(PictureSixelTest, SixelHoldsExactlyThePicturesColoursAtItsOwnRows) {
   m::use_picture_layer(m::sixel_picture);
   for (int n = 0; n < 16; ++n) {
     fill(40 * n, 40 * n + 39, 0, 399, n);
@@ -54,7 +56,7 @@ TEST_F(PictureLayer, SixelHoldsExactlyThePicturesColoursAtItsOwnRows) {
 
 // Noise in 16 colours, as a dithered photograph leaves them: every pixel of
 // the image comes out in its own colour, whatever the encoder's runs.
-TEST_F(PictureLayer, SixelPaintsEveryPixelOfABusyPictureInItsColour) {
+TEST_F(PictureSixelTest, SixelPaintsEveryPixelOfABusyPictureInItsColour) {
   m::use_picture_layer(m::sixel_picture);
   paint_noise();
   draw();
@@ -74,7 +76,7 @@ TEST_F(PictureLayer, SixelPaintsEveryPixelOfABusyPictureInItsColour) {
 // At the cell size the terminal reported (9 x 18) the image covers its 80 x
 // 25 cells, 720 x 450, every pixel the nearest of the picture's; on a
 // 24-row terminal showing rows 2 to 25 it holds those rows only.
-TEST_F(PictureLayer, SixelAtTheReportedCellSizeAndTheRowsShown) {
+TEST_F(PictureSixelTest, SixelAtTheReportedCellSizeAndTheRowsShown) {
   m::use_picture_layer(m::sixel_picture);
   m::presenter_set_cell_pixels(9, 18);
   paint_noise();
@@ -103,7 +105,7 @@ TEST_F(PictureLayer, SixelAtTheReportedCellSizeAndTheRowsShown) {
           << x << "," << y;
 }
 
-TEST_F(PictureLayer, SixelIsDrawnFirstAndTextOverIt) {
+TEST_F(PictureSixelTest, SixelIsDrawnFirstAndTextOverIt) {
   m::use_picture_layer(m::sixel_picture);
   paint_halves();
   print("\x1b[5;11HT");
@@ -133,7 +135,7 @@ TEST_F(PictureLayer, SixelIsDrawnFirstAndTextOverIt) {
   EXPECT_TRUE(term.cells[4][10].written);
 }
 
-TEST_F(PictureLayer, SixelHiddenClearsThePixelsAndShownDrawsAgain) {
+TEST_F(PictureSixelTest, SixelHiddenClearsThePixelsAndShownDrawsAgain) {
   m::use_picture_layer(m::sixel_picture);
   paint_halves();
   print("\x1b[1;1Hab");

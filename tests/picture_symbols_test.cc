@@ -13,12 +13,14 @@ namespace {
 
 namespace m = tov::machine;
 
+using PictureSymbolsTest = PictureLayer;
+
 constexpr uint32_t rgb = m::colour_rgb;
 constexpr uint32_t blue = rgb | 0x0000FF;
 constexpr uint32_t red = rgb | 0xFF0000;
 constexpr uint32_t grey = rgb | 0x777777;
 
-TEST_F(PictureLayer, SymbolsFillBlankCellsAndTextStandsOnThePicture) {
+TEST_F(PictureSymbolsTest, SymbolsFillBlankCellsAndTextStandsOnThePicture) {
   m::use_picture_layer(m::symbol_picture);
   paint_halves();
   print("\x1b[5;11HT\x1b[5;61HR");
@@ -58,7 +60,7 @@ TEST_F(PictureLayer, SymbolsFillBlankCellsAndTextStandsOnThePicture) {
   EXPECT_EQ(term.cells[6][2].background, 2u);  // ANSI green
 }
 
-TEST_F(PictureLayer, SymbolsGoWhenHiddenAndComeBackWhenShown) {
+TEST_F(PictureSymbolsTest, SymbolsGoWhenHiddenAndComeBackWhenShown) {
   m::use_picture_layer(m::symbol_picture);
   paint_halves();
   print("\x1b[1;1Hok");
@@ -78,7 +80,7 @@ TEST_F(PictureLayer, SymbolsGoWhenHiddenAndComeBackWhenShown) {
   EXPECT_EQ(term.cells[0][0].background, blue);
 }
 
-TEST_F(PictureLayer, SymbolsShowTheTwoColoursOfACellSplitAcrossIt) {
+TEST_F(PictureSymbolsTest, SymbolsShowTheTwoColoursOfACellSplitAcrossIt) {
   m::use_picture_layer(m::symbol_picture);
   fill(0, 639, 0, 399, 1);
   fill(0, 639, 8, 15, 8);  // the lower half of the first cell row grey
@@ -92,7 +94,7 @@ TEST_F(PictureLayer, SymbolsShowTheTwoColoursOfACellSplitAcrossIt) {
   EXPECT_EQ(bottom, grey);
 }
 
-TEST_F(PictureLayer, SymbolsDrawEachCellsShapeWithItsBlockElementInItsTwoColours) {
+TEST_F(PictureSymbolsTest, SymbolsDrawEachCellsShapeWithItsBlockElementInItsTwoColours) {
   m::use_picture_layer(m::symbol_picture);
   fill(0, 639, 0, 399, 1);
   // In the first cell row, one cell a shape in grey on the blue.

@@ -29,9 +29,9 @@ bool picture_back_at_key_wait(const std::string& s) {
 // Whether the destination prompt shows with no picture left.
 bool prompt_without_picture(const std::string& s) { return has(s, "out/a/ ]") && !has_blocks(s); }
 
-class PicturesTmux : public TovInTmux {
+class PicturesTmuxTest : public TovInTmux {
  protected:
-  PicturesTmux() : TovInTmux("pictures") {}
+  PicturesTmuxTest() : TovInTmux("pictures") {}
 
   void SetUp() override {
     TovInTmux::SetUp();
@@ -54,7 +54,7 @@ class PicturesTmux : public TovInTmux {
 
 };
 
-TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
+TEST_F(PicturesTmuxTest, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
   write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
   start("TOV_PICTURES=symbols");
   run_tov();
@@ -74,7 +74,7 @@ TEST_F(PicturesTmux, PictureAtTheKeyWaitGoneUnderThePromptBackAfterR) {
   EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
 }
 
-TEST_F(PicturesTmux, ShownAgainWithoutTheLoader) {
+TEST_F(PicturesTmuxTest, ShownAgainWithoutTheLoader) {
   // A viewer that loads the picture and then makes itself unusable: R can
   // only show what graphics memory still holds.
   std::string viewer = dir + "/view-once.sh";
@@ -96,7 +96,7 @@ TEST_F(PicturesTmux, ShownAgainWithoutTheLoader) {
   EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
 }
 
-TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
+TEST_F(PicturesTmuxTest, PictureDrawnAgainAfterAStopAndContinue) {
   write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
   start("TOV_PICTURES=symbols");
   run_tov();
@@ -117,7 +117,7 @@ TEST_F(PicturesTmux, PictureDrawnAgainAfterAStopAndContinue) {
   EXPECT_TRUE(term.wait_for("ごくろうさまでした。")) << term.screen();
 }
 
-TEST_F(PicturesTmux, LoaderFromTheShellShowsThePictureAndWaitsForAKey) {
+TEST_F(PicturesTmuxTest, LoaderFromTheShellShowsThePictureAndWaitsForAKey) {
   // No method forced: inside tmux the picture is drawn with symbols.
   start("-u TOV_PICTURES");
   term.type_line(std::string(TOV_BUILD_DIR) + "/tovload SHAPES.GIF; echo loader-exit=$?");
@@ -131,7 +131,7 @@ TEST_F(PicturesTmux, LoaderFromTheShellShowsThePictureAndWaitsForAKey) {
   EXPECT_EQ(first_row(term.screen()), "loader-exit=0") << term.screen();
 }
 
-TEST_F(PicturesTmux, LoaderWithPicturesOffDrawsNone) {
+TEST_F(PicturesTmuxTest, LoaderWithPicturesOffDrawsNone) {
   start("TOV_PICTURES=none");
   term.type_line(std::string(TOV_BUILD_DIR) + "/tovload SHAPES.GIF; echo loader-exit=$?");
   // Waiting for its key: the screen was cleared for the picture that is not
@@ -145,7 +145,7 @@ TEST_F(PicturesTmux, LoaderWithPicturesOffDrawsNone) {
   EXPECT_FALSE(has_blocks(term.screen())) << term.screen();
 }
 
-TEST_F(PicturesTmux, WhatAnOutsideViewerDrewStaysUntilTheNextScreen) {
+TEST_F(PicturesTmuxTest, WhatAnOutsideViewerDrewStaysUntilTheNextScreen) {
   std::string viewer = dir + "/draws.sh";
   write(viewer, "#!/bin/sh\nprintf '\\033[12;5HVIEWER-MARK %s' \"$1\"\n");
   fs::permissions(viewer, fs::perms(0755));

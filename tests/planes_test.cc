@@ -16,7 +16,7 @@ picture_planes planes;
 
 // The colours 0..15 from the left of the top row: the bytes of each plane
 // hold the matching bit of eight pixels, the first pixel in bit 7.
-TEST(Planes, SixteenColoursAcrossTheFirstSixteenPixels) {
+TEST(PlanesTest, SixteenColoursAcrossTheFirstSixteenPixels) {
   picture.colours.fill(0);
   for (int x = 0; x < 16; ++x) picture.colours[x] = static_cast<uint8_t>(x);
   split_planes(picture, planes);
@@ -34,7 +34,7 @@ TEST(Planes, SixteenColoursAcrossTheFirstSixteenPixels) {
 
 // One pixel alone lands in one bit of one byte of each plane its colour
 // has a bit for: byte y * 80 + x / 8, bit 7 - x % 8.
-TEST(Planes, OnePixelSetsOneBitOfItsPlanes) {
+TEST(PlanesTest, OnePixelSetsOneBitOfItsPlanes) {
   struct pixel_case {
     int x, y, colour;
   };

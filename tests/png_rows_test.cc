@@ -152,7 +152,7 @@ class PngRowsTest : public MachineTest {
     FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     picture_fitter fitter;
-    taken = decode_png_rows(file, fitter, scratch, report) == png_rows_ok;
+    taken = decode_png_rows(file, fitter, scratch, report) == own_decoder_took;
     std::fclose(file);
   }
 

@@ -20,7 +20,7 @@
 namespace tov::testing {
 namespace {
 
-class Presenter : public MachineTest {
+class PresenterTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -46,14 +46,14 @@ std::string black_rows(int from, int to = 25, char fill = ' ') {
   return out;
 }
 
-TEST_F(Presenter, FirstFrameClearsAndDrawsEveryCellInItsColours) {
+TEST_F(PresenterTest, FirstFrameClearsAndDrawsEveryCellInItsColours) {
   print("\x1b[>5hab");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40mab" + std::string(78, ' ') +
                          black_rows(2) + "\x1b[0m\x1b[1;3H");
   EXPECT_EQ(frame(), "");
 }
 
-TEST_F(Presenter, OnlyTheChangedCellIsDrawn) {
+TEST_F(PresenterTest, OnlyTheChangedCellIsDrawn) {
   print("\x1b[>5hhello world\nsecond line");
   frame();
   print("\x1b[1;7HW");
@@ -62,14 +62,14 @@ TEST_F(Presenter, OnlyTheChangedCellIsDrawn) {
   EXPECT_EQ(frame(), "");
 }
 
-TEST_F(Presenter, CellsOfOneRowRunOnWithoutMoves) {
+TEST_F(PresenterTest, CellsOfOneRowRunOnWithoutMoves) {
   print("\x1b[>5h");
   frame();
   print("\x1b[5;10Habc\x1b[5;20Hxy");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[5;10H\x1b[0;37;40mabc\x1b[5;20Hxy\x1b[0m");
 }
 
-TEST_F(Presenter, BlanksBetweenWordsKeepThePen) {
+TEST_F(PresenterTest, BlanksBetweenWordsKeepThePen) {
   print("\x1b[>5h");
   frame();
   print("\x1b[31mred text\x1b[37m and \x1b[42mbar bar\x1b[37m");
@@ -79,7 +79,7 @@ TEST_F(Presenter, BlanksBetweenWordsKeepThePen) {
             "\x1b[?25l\x1b[0;31;40mred text \x1b[0;37;40mand \x1b[0;30;42mbar bar\x1b[0m");
 }
 
-TEST_F(Presenter, ColoursAndReverseVideo) {
+TEST_F(PresenterTest, ColoursAndReverseVideo) {
   print("\x1b[>5h");
   frame();
   print("\x1b[31mR\x1b[46mC\x1b[47mW\x1b[37m.");
@@ -92,27 +92,27 @@ TEST_F(Presenter, ColoursAndReverseVideo) {
             "\x1b[0m");
 }
 
-TEST_F(Presenter, ReversedBlanksAreFilled) {
+TEST_F(PresenterTest, ReversedBlanksAreFilled) {
   print("\x1b[>5h\x1b[42m   \x1b[37m");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;30;42m   \x1b[0;40m" + std::string(77, ' ') +
                          black_rows(2) + "\x1b[0m\x1b[1;4H");
 }
 
-TEST_F(Presenter, ErasedTextBecomesBlank) {
+TEST_F(PresenterTest, ErasedTextBecomesBlank) {
   print("\x1b[>5hab");
   frame();
   print("\x1b[1;1H\x1b[2K");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;1H\x1b[0;40m  \x1b[0m\x1b[1;1H");
 }
 
-TEST_F(Presenter, TwoByteCharacterIsDrawnOnceInTwoColumns) {
+TEST_F(PresenterTest, TwoByteCharacterIsDrawnOnceInTwoColumns) {
   print("\x1b[>5h");
   frame();
   print(cp932("漢字a"));
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;37;40m漢字a\x1b[0m");
 }
 
-TEST_F(Presenter, AmbiguousWidthGlyphKeepsItsTwoColumns) {
+TEST_F(PresenterTest, AmbiguousWidthGlyphKeepsItsTwoColumns) {
   // Some terminals draw an arrow one column wide: the second column is
   // blanked first and the glyph placed, so both cases look right.
   print("\x1b[>5h");
@@ -121,7 +121,7 @@ TEST_F(Presenter, AmbiguousWidthGlyphKeepsItsTwoColumns) {
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;37;40m\x1b[1;2H \x1b[1;1H→\x1b[1;3Hx\x1b[0m");
 }
 
-TEST_F(Presenter, ChangedHalfRedrawsTheWholeCharacter) {
+TEST_F(PresenterTest, ChangedHalfRedrawsTheWholeCharacter) {
   print("\x1b[>5h");
   print(cp932("あい"));
   frame();
@@ -129,7 +129,7 @@ TEST_F(Presenter, ChangedHalfRedrawsTheWholeCharacter) {
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;3H\x1b[0;40m \x1b[0;37;40mz\x1b[0m");
 }
 
-TEST_F(Presenter, CursorMoveAloneIsOnlyAMove) {
+TEST_F(PresenterTest, CursorMoveAloneIsOnlyAMove) {
   print("\x1b[>5lab");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40mab" + std::string(78, ' ') +
                          black_rows(2) + "\x1b[0m\x1b[1;3H\x1b[?25h");
@@ -141,7 +141,7 @@ TEST_F(Presenter, CursorMoveAloneIsOnlyAMove) {
   EXPECT_EQ(frame(), "\x1b[?25h");
 }
 
-TEST_F(Presenter, InvalidationDrawsEverythingAgain) {
+TEST_F(PresenterTest, InvalidationDrawsEverythingAgain) {
   print("\x1b[>5hone");
   frame();
   machine::presenter_invalidate();
@@ -151,7 +151,7 @@ TEST_F(Presenter, InvalidationDrawsEverythingAgain) {
 
 // A larger terminal shows the screen at its top left; the rest stays as
 // the clear left it.
-TEST_F(Presenter, LargerTerminalShowsTheScreenAtTheTopLeft) {
+TEST_F(PresenterTest, LargerTerminalShowsTheScreenAtTheTopLeft) {
   machine::presenter_resize(100, 30);
   print("\x1b[>5h\x1b[25;80HZ");
   const std::string bytes = frame();
@@ -165,7 +165,7 @@ TEST_F(Presenter, LargerTerminalShowsTheScreenAtTheTopLeft) {
 
 // Smaller than 80 x 24: the notice alone, once, in the terminal's colours;
 // when the size is back the screen is drawn whole.
-TEST_F(Presenter, SmallerTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
+TEST_F(PresenterTest, SmallerTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
   print("\x1b[>5hmenu");
   frame();
   machine::presenter_resize(70, 24);
@@ -184,7 +184,7 @@ TEST_F(Presenter, SmallerTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
 
 // On 24 rows the terminal shows rows 1 to 24, and rows 2 to 25 while the
 // cursor stands on row 25; each change of view draws the screen whole.
-TEST_F(Presenter, TwentyFourRowsFollowTheCursor) {
+TEST_F(PresenterTest, TwentyFourRowsFollowTheCursor) {
   machine::presenter_resize(80, 24);
   print("\x1b[>5lTOP\x1b[25;1HBOTTOM\x1b[24;1Hlast but one");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40mTOP" + std::string(77, ' ') +
@@ -206,7 +206,7 @@ TEST_F(Presenter, TwentyFourRowsFollowTheCursor) {
 // The last frame: cleared in the terminal's colours, only the text drawn
 // again (in its colours, so it stays readable on any theme), the cursor
 // placed and shown as the model has it.
-TEST_F(Presenter, LastFrameLeavesTheTextOnTheTerminalsOwnColours) {
+TEST_F(PresenterTest, LastFrameLeavesTheTextOnTheTerminalsOwnColours) {
   print("\x1b[>5hmenu\x1b[3;1H\x1b[46m bar \x1b[37m");
   frame();
   print("\x1b[1;1H\x1b[2J\t\t ");
@@ -218,21 +218,21 @@ TEST_F(Presenter, LastFrameLeavesTheTextOnTheTerminalsOwnColours) {
 }
 
 // NEC's half-width specials take one cell each, drawn with their glyphs.
-TEST_F(Presenter, HalfWidthSpecialsTakeOneCellEach) {
+TEST_F(PresenterTest, HalfWidthSpecialsTakeOneCellEach) {
   print("\x1b[>5h");
   frame();
   print("\x85\x40\x86\x55\x85\xafx");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0;37;40m!─ｱx\x1b[0m");
 }
 
-TEST_F(Presenter, TextLayerOffShowsNoText) {
+TEST_F(PresenterTest, TextLayerOffShowsNoText) {
   print("\x1b[>5hab");
   frame();
   machine::display().text_display_on = 0;
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[1;1H\x1b[0;40m  \x1b[0m");
 }
 
-TEST_F(Presenter, SecretCellsShowNothing) {
+TEST_F(PresenterTest, SecretCellsShowNothing) {
   print("\x1b[>5h\x1b[8mab\x1b[0mc");
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;40m  \x1b[0;37;40mc" + std::string(77, ' ') +
                          black_rows(2) + "\x1b[0m\x1b[1;4H");
@@ -249,7 +249,7 @@ bool no_begin(std::string*, const machine::frame_view&) { return false; }
 void no_end(std::string*) {}
 const machine::picture_method hash_picture = {"hash", no_begin, hash_blank, no_end};
 
-TEST_F(Presenter, BlankCellsShowThePictureAndTextStandsOverIt) {
+TEST_F(PresenterTest, BlankCellsShowThePictureAndTextStandsOverIt) {
   machine::use_picture_layer(hash_picture);
   print("\x1b[>5h\x1b[1;2HT");
   EXPECT_EQ(frame(),

@@ -41,9 +41,9 @@ bool has_true_colour(const std::string& captured) {
          captured.find("\x1b[48;2;") != std::string::npos;
 }
 
-class PresenterTmux : public TovInTmux {
+class PresenterTmuxTest : public TovInTmux {
  protected:
-  PresenterTmux() : TovInTmux("presenter") {}
+  PresenterTmuxTest() : TovInTmux("presenter") {}
 
   // The pane with its colours, trailing blanks kept (tmux drops them, and
   // their colours with them, otherwise).
@@ -70,7 +70,7 @@ class PresenterTmux : public TovInTmux {
 // The settings screen, the grid, the key wait and the destination prompt,
 // each on a pane of black on white and one of white on black: no cell is
 // left in the pane's own background.
-TEST_F(PresenterTmux, EveryCellHasItsBackgroundOnLightAndDarkPanes) {
+TEST_F(PresenterTmuxTest, EveryCellHasItsBackgroundOnLightAndDarkPanes) {
   write_recording_viewer();
   write_destinations("a");
   write(dir + "/pics/A.PIC", "a picture");
@@ -102,7 +102,7 @@ TEST_F(PresenterTmux, EveryCellHasItsBackgroundOnLightAndDarkPanes) {
 
 // A pane of 80 x 24, the default of most terminal windows: the run goes
 // through the settings screen, the view and the prompt, and copies the file.
-TEST_F(PresenterTmux, RunInAnEightyByTwentyFourPaneCompletesACopy) {
+TEST_F(PresenterTmuxTest, RunInAnEightyByTwentyFourPaneCompletesACopy) {
   write_recording_viewer();
   write_destinations("a");
   write(dir + "/pics/A.PIC", "the bytes of A");
@@ -125,7 +125,7 @@ TEST_F(PresenterTmux, RunInAnEightyByTwentyFourPaneCompletesACopy) {
 // The loader's picture under the key wait, then the end of the run: the
 // pane after it holds no picture cells (no block elements, no true
 // colour), only the farewell line and the shell's.
-TEST_F(PresenterTmux, PaneAfterTheRunHoldsNoPictureCells) {
+TEST_F(PresenterTmuxTest, PaneAfterTheRunHoldsNoPictureCells) {
   write_destinations("a");
   fs::copy_file(std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF", dir + "/pics/SHAPES.GIF");
   write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/processors.h"
+#include "machine/system/processors.h"
 #include "tests/support/affinity.h"
 #include "tests/support/machine_fixture.h"
 
@@ -19,7 +19,7 @@ using machine::usable_processors;
 
 // A quota line of cpu.max gives its whole processors, rounded up; "max",
 // nothing, or what is no quota sets no limit (0).
-TEST(Processors, QuotaLinesGiveWholeProcessors) {
+TEST(ProcessorsTest, QuotaLinesGiveWholeProcessors) {
   struct line_case {
     const char* line;
     int processors;
@@ -37,7 +37,7 @@ TEST(Processors, QuotaLinesGiveWholeProcessors) {
 }
 
 // Restricted to one processor, and to two, the process may use that many.
-TEST(Processors, AffinityMaskLimitsTheCount) {
+TEST(ProcessorsTest, AffinityMaskLimitsTheCount) {
   const std::vector<int> allowed = allowed_processors();
   ASSERT_FALSE(allowed.empty());
   const int all = usable_processors();
@@ -54,13 +54,13 @@ TEST(Processors, AffinityMaskLimitsTheCount) {
   EXPECT_EQ(usable_processors(), all);
 }
 
-class ProcessorQuotaTest : public MachineTest {};
+class ProcessorsQuotaTest : public MachineTest {};
 
 // The tightest quota along the group's path counts, in the unified
 // hierarchy and in a v1 "cpu" controller, never more than the mask allows;
 // a group named but missing under the mount (a container that sees only
 // its own groups) is limited by the mount's own files.
-TEST_F(ProcessorQuotaTest, TightestQuotaAlongTheGroupCounts) {
+TEST_F(ProcessorsQuotaTest, TightestQuotaAlongTheGroupCounts) {
   const int mask = static_cast<int>(allowed_processors().size());
   make_dir("v2");
   make_dir("v2/app.slice");

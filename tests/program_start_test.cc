@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "platform/dos_files.h"
 #include "platform/program_start.h"
 #include "platform/register_blocks.h"

@@ -17,9 +17,11 @@ namespace {
 
 using namespace tov::loader;
 
+using QuantiseLoaderTest = LoaderTest;
+
 // A smooth ramp of colours is shown in 16 different palette colours, and
 // its ends keep their order (dark left, light right).
-TEST_F(LoaderTest, GradientUsesSixteenColours) {
+TEST_F(QuantiseLoaderTest, GradientUsesSixteenColours) {
   write_png("ramp.png", 640, 400, [](int x, int y) {
     return rgb{static_cast<uint8_t>(x * 255 / 639), static_cast<uint8_t>(y * 255 / 399), static_cast<uint8_t>(255 - x * 255 / 639)};
   });
@@ -44,7 +46,7 @@ TEST_F(LoaderTest, GradientUsesSixteenColours) {
 // On an 8-colour machine the picture is made of 8 colours and still looks
 // like itself: over every 16 x 16 block, the mean of what is shown is
 // within 1.5 levels of the mean of the picture.
-TEST_F(LoaderTest, EightColourMachineShowsThePictureInEightColours) {
+TEST_F(QuantiseLoaderTest, EightColourMachineShowsThePictureInEightColours) {
   rebuild(machine::machine_options{false});
   auto level_of = [](int x) { return x * 15.0 / 639; };
   write_png("ramp.png", 640, 400, [&](int x, int) {
@@ -87,7 +89,7 @@ void quantise(int limit) { quantise_picture(painted, limit, numbered); }
 // Colour 0 is the darkest colour chosen (the eye's weights: the deep blue
 // below is darker than the dim brown), and a picture of few exact colours
 // keeps each pixel's colour.
-TEST(Quantise, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
+TEST(QuantiseTest, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
   const colour stripes[4] = {{170, 170, 170}, {34, 17, 17}, {0, 0, 153}, {255, 85, 0}};
   paint_fitted(painted, 640, 400, [&](int x, int) { return stripes[x / 160]; });
   quantise(16);
@@ -103,7 +105,7 @@ TEST(Quantise, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
 
 // A picture with a border: colour 0 is black and the border's colour, and
 // the picture's own colours, none of them black, take the other numbers.
-TEST(Quantise, BorderIsBlackColourZero) {
+TEST(QuantiseTest, BorderIsBlackColourZero) {
   const colour stripes[3] = {{255, 255, 255}, {102, 204, 51}, {136, 0, 68}};
   paint_fitted(painted, 300, 200, [&](int x, int) { return stripes[x / 100]; });
   quantise(16);
@@ -131,7 +133,7 @@ TEST(Quantise, BorderIsBlackColourZero) {
 // within 2 levels of the picture's mean there in every channel, so the
 // colours chosen reach out to the picture's extremes and not only to the
 // means of its parts (which left the blue corner 2.6 levels short).
-TEST(Quantise, GradientKeepsItsVividCorners) {
+TEST(QuantiseTest, GradientKeepsItsVividCorners) {
   auto mix = [](int a, int b, int c, int d, int x, int y) {
     return ((a * (639 - x) + b * x) * (399 - y) + (c * (639 - x) + d * x) * y) / (639 * 399);
   };
@@ -161,7 +163,7 @@ TEST(Quantise, GradientKeepsItsVividCorners) {
 // However many colours a picture has, no pixel gets a number beyond the
 // limit (an 8-colour machine has no fourth plane to show them) and the
 // entries beyond the colours in use are black.
-TEST(Quantise, NumbersStayBelowTheLimit) {
+TEST(QuantiseTest, NumbersStayBelowTheLimit) {
   for (int limit : {16, 8})
     for (int width : {640, 500}) {
       SCOPED_TRACE("limit " + std::to_string(limit) + ", width " + std::to_string(width));

@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "tests/support/file_layer_fixture.h"
 
 namespace tov {
 namespace {
 
-using testing::FileLayerTest;
+using RewritesTest = testing::FileLayerTest;
 
-TEST_F(FileLayerTest, ReplacementSwapsWholeFile) {
+TEST_F(RewritesTest, ReplacementSwapsWholeFile) {
   write_file("CPDIR.P0", "old\r\n");
   std::FILE* f = open_rewrite("cpdir.p0");
   ASSERT_NE(f, nullptr);
@@ -28,7 +28,7 @@ TEST_F(FileLayerTest, ReplacementSwapsWholeFile) {
   EXPECT_EQ(listing(), "CPDIR.P0 ");
 }
 
-TEST_F(FileLayerTest, ReplacementCreatesAMissingFile) {
+TEST_F(RewritesTest, ReplacementCreatesAMissingFile) {
   std::FILE* f = open_rewrite("TOV_CNF.dat");
   ASSERT_NE(f, nullptr);
   std::fputs("0010", f);
@@ -36,7 +36,7 @@ TEST_F(FileLayerTest, ReplacementCreatesAMissingFile) {
   EXPECT_EQ(read_file("TOV_CNF.dat"), "0010");
 }
 
-TEST_F(FileLayerTest, FailedReplacementKeepsTheOldFile) {
+TEST_F(RewritesTest, FailedReplacementKeepsTheOldFile) {
   const char* kinds[] = {"write", "fsync", "close", "rename"};
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
@@ -52,13 +52,13 @@ TEST_F(FileLayerTest, FailedReplacementKeepsTheOldFile) {
   }
 }
 
-TEST_F(FileLayerTest, ReplacementInAMissingDirectoryFails) {
+TEST_F(RewritesTest, ReplacementInAMissingDirectoryFails) {
   EXPECT_EQ(open_rewrite("NODIR\\CPDIR.P0"), nullptr);
   EXPECT_FALSE(exists("NODIR"));
 }
 
 // A replacement never committed is removed when the program ends.
-TEST(FileLayerExit, LeftoverTemporaryIsRemovedAtExit) {
+TEST(RewritesExitTest, LeftoverTemporaryIsRemovedAtExit) {
   char tmpl[] = "/tmp/tov-leftover-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
@@ -78,7 +78,7 @@ TEST(FileLayerExit, LeftoverTemporaryIsRemovedAtExit) {
 
 // A save sweeps the temporary file a killed run of TOV left beside the data
 // file (its process is gone) and leaves those of running processes alone.
-TEST_F(FileLayerTest, ReplacementSweepsTheTemporaryOfAKilledRun) {
+TEST_F(RewritesTest, ReplacementSweepsTheTemporaryOfAKilledRun) {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);

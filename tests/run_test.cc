@@ -29,7 +29,7 @@ const std::string farewell = cp932("\t\t ごくろうさまでした。\n") + "\
 
 // A data directory "data" and a directory of files "files" (the current
 // directory of the run) in the test's temporary directory.
-class StartUpTest : public testing::MachineTest {
+class RunTest : public testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -61,7 +61,7 @@ void start_in_process(const char* argument) {
   tov_main(2, argv);
 }
 
-TEST_F(StartUpTest, WrongNumberOfArgumentsPrintsTheUsageText) {
+TEST_F(RunTest, WrongNumberOfArgumentsPrintsTheUsageText) {
   for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"../data/", "x"}}) {
     SCOPED_TRACE(arguments.size());
     const program_result r = start(arguments, "6");
@@ -73,7 +73,7 @@ TEST_F(StartUpTest, WrongNumberOfArgumentsPrintsTheUsageText) {
 
 // --help and --version alone answer and end with code 0 before anything of
 // the start-up; with another argument they are a wrong count like any other.
-TEST_F(StartUpTest, HelpAndVersionAnswerBeforeTheStartUp) {
+TEST_F(RunTest, HelpAndVersionAnswerBeforeTheStartUp) {
   const struct {
     std::vector<std::string> arguments;
     std::string out;
@@ -96,7 +96,7 @@ TEST_F(StartUpTest, HelpAndVersionAnswerBeforeTheStartUp) {
 
 // Any other single argument is a data directory, even one that looks like
 // an option: "-h", and a directory named --help given as ./--help.
-TEST_F(StartUpTest, ArgumentsLikeOptionsAreDataDirectories) {
+TEST_F(RunTest, ArgumentsLikeOptionsAreDataDirectories) {
   for (const std::string name : {"--help", "-h", "--version"}) {
     SCOPED_TRACE(name);
     make_dir("files/" + name);
@@ -111,7 +111,7 @@ TEST_F(StartUpTest, ArgumentsLikeOptionsAreDataDirectories) {
   }
 }
 
-TEST_F(StartUpTest, StartUpRunsInItsOrder) {
+TEST_F(RunTest, StartUpRunsInItsOrder) {
   write_file("data/TOV_CNF.dat", "0000 and the rest");
   const program_result r = start({"../data/"}, "6");
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -132,7 +132,7 @@ TEST_F(StartUpTest, StartUpRunsInItsOrder) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/out/b"));
 }
 
-TEST_F(StartUpTest, DataDirectoryArgumentGetsItsFinalSeparator) {
+TEST_F(RunTest, DataDirectoryArgumentGetsItsFinalSeparator) {
   for (const char* argument : {"../data", "../data/", "..\\data\\", "..\\data", "../data//"}) {
     SCOPED_TRACE(argument);
     const program_result r = start({argument}, "6");
@@ -141,7 +141,7 @@ TEST_F(StartUpTest, DataDirectoryArgumentGetsItsFinalSeparator) {
   }
 }
 
-TEST_F(StartUpTest, DataDirectoryWithJapaneseName) {
+TEST_F(RunTest, DataDirectoryWithJapaneseName) {
   // The argument arrives in UTF-8 and is read as Shift-JIS; the second byte
   // of 表 is 5Ch, which must not be taken for a final separator.
   for (const std::string name : {"データ", "表"}) {
@@ -157,13 +157,13 @@ TEST_F(StartUpTest, DataDirectoryWithJapaneseName) {
   }
 }
 
-TEST_F(StartUpTest, DataDirectoryWithoutAShiftJisFormIsRefused) {
+TEST_F(RunTest, DataDirectoryWithoutAShiftJisFormIsRefused) {
   const program_result r = start({"../data\xF0\x9F\x98\x80/"}, "6");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, cp932("ディレクトリ名に使えない文字があります。\n"));
 }
 
-TEST_F(StartUpTest, DataDirectoryOfSeventyCharactersIsTheLongest) {
+TEST_F(RunTest, DataDirectoryOfSeventyCharactersIsTheLongest) {
   // "../" and 66 characters: 69, and 70 with the separator added.
   const std::string name(66, 'd');
   make_dir(name);
@@ -181,7 +181,7 @@ TEST_F(StartUpTest, DataDirectoryOfSeventyCharactersIsTheLongest) {
   }
 }
 
-TEST_F(StartUpTest, StartUpFailuresEndTheRunWithCodeOne) {
+TEST_F(RunTest, StartUpFailuresEndTheRunWithCodeOne) {
   std::string twenty_one;
   for (int k = 0; k < 21; ++k) twenty_one += "T;V\n";
   struct failure_case {
@@ -211,7 +211,7 @@ TEST_F(StartUpTest, StartUpFailuresEndTheRunWithCodeOne) {
   }
 }
 
-TEST_F(StartUpTest, EightColourMachineCannotSetTheVideoMode) {
+TEST_F(RunTest, EightColourMachineCannotSetTheVideoMode) {
   rebuild({.sixteen_colours = false});
   ASSERT_EQ(chdir((dir + "/files").c_str()), 0);
   // The mode is set before the table is read: a missing table is not reached.
@@ -225,14 +225,14 @@ TEST_F(StartUpTest, EightColourMachineCannotSetTheVideoMode) {
   EXPECT_EQ(testing::read_exit_capture(dir).out, "Video mode error !! \n");
 }
 
-TEST_F(StartUpTest, SettingsAreSavedBeforeThePageIsLoaded) {
+TEST_F(RunTest, SettingsAreSavedBeforeThePageIsLoaded) {
   std::filesystem::remove(dir + "/data/CPDIR.P0");
   const program_result r = start({"../data/"}, "126");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(read_file("data/TOV_CNF.dat"), "1100");
 }
 
-TEST_F(StartUpTest, GraphicModeSkipsPageZero) {
+TEST_F(RunTest, GraphicModeSkipsPageZero) {
   std::filesystem::remove(dir + "/data/CPDIR.P0");
   const program_result r = start({"../data/"}, "36");
   EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -240,7 +240,7 @@ TEST_F(StartUpTest, GraphicModeSkipsPageZero) {
   EXPECT_EQ(read_file("data/TOV_CNF.dat"), "0010");
 }
 
-TEST_F(StartUpTest, MissingSettingsFileIsReportedAndCreated) {
+TEST_F(RunTest, MissingSettingsFileIsReportedAndCreated) {
   std::filesystem::remove(dir + "/data/TOV_CNF.dat");
   const program_result r = start({"../data/"}, "6");
   EXPECT_EQ(r.exit_code, 0);
@@ -248,7 +248,7 @@ TEST_F(StartUpTest, MissingSettingsFileIsReportedAndCreated) {
   EXPECT_EQ(read_file("data/TOV_CNF.dat"), "0000");
 }
 
-TEST_F(StartUpTest, FailedPageLoadLeavesOnlyItsMessageOnTheClearedScreen) {
+TEST_F(RunTest, FailedPageLoadLeavesOnlyItsMessageOnTheClearedScreen) {
   std::filesystem::remove(dir + "/data/CPDIR.P0");
   ASSERT_EQ(chdir((dir + "/files").c_str()), 0);
   keys("6");
@@ -262,7 +262,7 @@ TEST_F(StartUpTest, FailedPageLoadLeavesOnlyItsMessageOnTheClearedScreen) {
   EXPECT_EQ(seen.screen, "ファイルが読み込めません！ [File 02]" + std::string(24, '\n'));
 }
 
-TEST_F(StartUpTest, EndOfTheRunLeavesTheFarewellOnTheClearedScreen) {
+TEST_F(RunTest, EndOfTheRunLeavesTheFarewellOnTheClearedScreen) {
   ASSERT_EQ(chdir((dir + "/files").c_str()), 0);
   keys("6");
   EXPECT_EXIT(

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine_start.h"
+#include "tests/support/test_machine.h"
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
-#include "machine/present/screen_text.h"
+#include "machine/pc98/character_halves.h"
+#include "machine/present/row_text.h"
 #include "platform/graphics.h"
 #include "screens/title_bar.h"
 #include "shared/shared_values.h"

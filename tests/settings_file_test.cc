@@ -10,7 +10,7 @@
 
 #include "datafiles/settings_file.h"
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/data_dir_fixture.h"

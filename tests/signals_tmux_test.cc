@@ -28,7 +28,7 @@ const bool summary_installed = testing::install_case_summary();
 // Long enough for the sanitizer build's tov on a busy machine.
 constexpr double wait_seconds = 20;
 
-class SignalsTmux : public ::testing::Test {
+class SignalsTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)summary_installed;
@@ -107,7 +107,7 @@ class SignalsTmux : public ::testing::Test {
   testing::tmux_session term;
 };
 
-TEST_F(SignalsTmux, EndingSignalsRestoreTheTerminal) {
+TEST_F(SignalsTmuxTest, EndingSignalsRestoreTheTerminal) {
   struct ending {
     const char* name;
     const char* how;  // "key" sends C-c, else the signal's name for kill
@@ -138,7 +138,7 @@ TEST_F(SignalsTmux, EndingSignalsRestoreTheTerminal) {
   }
 }
 
-TEST_F(SignalsTmux, StopAndContinueGiveTheTerminalBackAndRedraw) {
+TEST_F(SignalsTmuxTest, StopAndContinueGiveTheTerminalBackAndRedraw) {
   const int before = testing::failures_so_far();
   start_tov();
   term.send_keys("C-z");  // SIGTSTP to the whole job, as the terminal sends it

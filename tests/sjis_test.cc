@@ -9,7 +9,7 @@
 namespace tov::machine {
 namespace {
 
-TEST(Codepage, ShiftJisToCellWord) {
+TEST(SjisTest, ShiftJisToCellWord) {
   struct Case {
     uint16_t sjis;
     uint16_t cell;  // low byte j1 - 20h, high byte j2
@@ -32,7 +32,7 @@ TEST(Codepage, ShiftJisToCellWord) {
   }
 }
 
-TEST(Codepage, EveryShiftJisCodeSurvivesTheRoundTrip) {
+TEST(SjisTest, EveryShiftJisCodeSurvivesTheRoundTrip) {
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (!is_sjis_lead(static_cast<uint8_t>(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
@@ -46,7 +46,7 @@ TEST(Codepage, EveryShiftJisCodeSurvivesTheRoundTrip) {
   }
 }
 
-TEST(Codepage, HalfWidthSpecials) {
+TEST(SjisTest, HalfWidthSpecials) {
   EXPECT_FALSE(is_half_width_special(0x853F));
   EXPECT_TRUE(is_half_width_special(0x8540));
   EXPECT_TRUE(is_half_width_special(0x859F));
@@ -55,7 +55,7 @@ TEST(Codepage, HalfWidthSpecials) {
   EXPECT_FALSE(is_half_width_special(0x8740));
 }
 
-TEST(Codepage, LeadAndTrailBytes) {
+TEST(SjisTest, LeadAndTrailBytes) {
   EXPECT_FALSE(is_sjis_lead(0x80));
   EXPECT_TRUE(is_sjis_lead(0x81));
   EXPECT_TRUE(is_sjis_lead(0x9F));

@@ -43,7 +43,7 @@ bool key_shown(pty_terminal& term, terminal_model& screen, size_t& fed, const st
   return false;
 }
 
-TEST(TerminalAnswers, LateAnswersAreNeverTakenForKeys) {
+TEST(TerminalPtyAnswersTest, LateAnswersAreNeverTakenForKeys) {
   pty_terminal term;
   term.set_answers(kitty_answers, 0.6);  // well after the first wait gave up
   ASSERT_TRUE(term.start({TOV_TERMINAL_PROBE}, "/", {"TMUX=", "TERM=xterm-256color"}));
@@ -67,7 +67,7 @@ TEST(TerminalAnswers, LateAnswersAreNeverTakenForKeys) {
   EXPECT_NE(term.output().find("\x1b[<u", term.output().find("got x")), std::string::npos);
 }
 
-TEST(TerminalAnswers, KeysGoThroughOnATerminalThatNeverAnswers) {
+TEST(TerminalPtyAnswersTest, KeysGoThroughOnATerminalThatNeverAnswers) {
   pty_terminal term;
   ASSERT_TRUE(term.start({TOV_TERMINAL_PROBE}, "/", {"TMUX=", "TERM=xterm-256color"}));
   ASSERT_TRUE(term.read_until("press a key:", seconds)) << term.output();
@@ -87,7 +87,7 @@ TEST(TerminalAnswers, KeysGoThroughOnATerminalThatNeverAnswers) {
 // tovload on its own in kitty: the picture sent, then taken off the
 // terminal (image data and placement) when it ends after its key, and when
 // an interrupt ends it.
-TEST(TerminalPictures, AKittyPictureLeavesWithTheProgram) {
+TEST(TerminalPtyPicturesTest, AKittyPictureLeavesWithTheProgram) {
   const std::string picture = std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF";
   for (const std::string ending : {"x", "\x03"}) {
     SCOPED_TRACE(ending == "x" ? "a key" : "an interrupt");
@@ -109,7 +109,7 @@ TEST(TerminalPictures, AKittyPictureLeavesWithTheProgram) {
 // The terminal's answers come after tovload has shown its picture by the
 // environment's reading (kitty): the choice made again on them keeps what
 // the terminal holds, so an interrupt still takes the picture off.
-TEST(TerminalPictures, AKittyPictureShownBeforeLateAnswersStillLeaves) {
+TEST(TerminalPtyPicturesTest, AKittyPictureShownBeforeLateAnswersStillLeaves) {
   const std::string picture = std::string(TOV_SOURCE_DIR) + "/sample/files/SHAPES.GIF";
   pty_terminal term;
   term.set_answers(kitty_answers, 0.6);  // well after the first wait gave up

@@ -2,7 +2,7 @@
 // read into the replies and taken out of the input, typed keys around the
 // answers stay, an answer cut at the end waits for its rest, and nothing
 // after the device attributes reply (the fence) is taken.
-#include "machine/host/terminal_replies.h"
+#include "machine/terminal/terminal_replies.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 // The queries: the kitty graphics query first, the device attributes query
 // last, the size request only when asked for and just before the fence.
-TEST(TerminalQueries, OneWriteWithTheDeviceAttributesLast) {
+TEST(TerminalRepliesQueriesTest, OneWriteWithTheDeviceAttributesLast) {
   EXPECT_EQ(terminal_queries(true, false),
             "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?u\x1b[16t\x1b[14t\x1b[c");
   EXPECT_EQ(terminal_queries(false, false), "\x1b[?u\x1b[16t\x1b[14t\x1b[c");
@@ -23,7 +23,7 @@ TEST(TerminalQueries, OneWriteWithTheDeviceAttributesLast) {
 // What the terminals answer (as recorded from xterm 379, xterm -ti vt340
 // with window operations allowed, kitty 0.26 and tmux 3.3a), with keys
 // typed around it.
-TEST(TerminalReplies, EachTerminalsAnswersAreReadAndTakenOut) {
+TEST(TerminalRepliesTest, EachTerminalsAnswersAreReadAndTakenOut) {
   struct reply_case {
     const char* what;
     std::string input;
@@ -73,7 +73,7 @@ TEST(TerminalReplies, EachTerminalsAnswersAreReadAndTakenOut) {
 
 // An answer cut at the end of what was read waits for its rest, whichever
 // byte it was cut after; the whole is then read as if it came at once.
-TEST(TerminalReplies, AnAnswerCutAnywhereWaitsForItsRest) {
+TEST(TerminalRepliesTest, AnAnswerCutAnywhereWaitsForItsRest) {
   const std::string whole = "k\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;16;8t\x1b[?62;c";
   for (size_t cut = 1; cut < whole.size(); ++cut) {
     SCOPED_TRACE(cut);
@@ -96,7 +96,7 @@ TEST(TerminalReplies, AnAnswerCutAnywhereWaitsForItsRest) {
 // Without the fence nothing is answered yet, and keys are never taken: an
 // APC string that is not a graphics answer, and one too long to be one,
 // stay for the keyboard.
-TEST(TerminalReplies, KeysAreNeverTakenForAnswers) {
+TEST(TerminalRepliesTest, KeysAreNeverTakenForAnswers) {
   std::string bytes = "abc\x1b[1;5A\x1b_Xnot ours\x1b\\";
   terminal_replies replies;
   EXPECT_EQ(take_terminal_replies(&bytes, &replies), reply_scan::open);

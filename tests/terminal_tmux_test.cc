@@ -28,7 +28,7 @@ using tov::testing::shell_output;
 using tov::testing::shell_quoted;
 using tov::testing::tmux_session;
 
-class TerminalTmux : public ::testing::Test {
+class TerminalTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmux_session::available()) GTEST_SKIP() << "tmux is not installed";
@@ -66,7 +66,7 @@ class TerminalTmux : public ::testing::Test {
   tmux_session term;
 };
 
-TEST_F(TerminalTmux, ScreenKeysAndCookedModeAfterTheEnd) {
+TEST_F(TerminalTmuxTest, ScreenKeysAndCookedModeAfterTheEnd) {
   run_probe();
   // The text layer as drawn: rows at their places, the two-byte characters
   // two columns each, a full 80-column line without a blank line after it.
@@ -101,7 +101,7 @@ TEST_F(TerminalTmux, ScreenKeysAndCookedModeAfterTheEnd) {
   EXPECT_TRUE(term.wait_for("tov$ echo typed")) << term.screen();
 }
 
-TEST_F(TerminalTmux, ExitThroughExitRestoresTheTerminal) {
+TEST_F(TerminalTmuxTest, ExitThroughExitRestoresTheTerminal) {
   run_probe();
   term.send_keys("e");
   ASSERT_TRUE(term.wait_for("settings-saved")) << term.screen();
@@ -109,7 +109,7 @@ TEST_F(TerminalTmux, ExitThroughExitRestoresTheTerminal) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
-TEST_F(TerminalTmux, AbortRestoresTheTerminal) {
+TEST_F(TerminalTmuxTest, AbortRestoresTheTerminal) {
   run_probe();
   term.send_keys("a");
   ASSERT_TRUE(term.wait_for("settings-saved")) << term.screen();
@@ -117,7 +117,7 @@ TEST_F(TerminalTmux, AbortRestoresTheTerminal) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
-TEST_F(TerminalTmux, InterruptRestoresTheTerminal) {
+TEST_F(TerminalTmuxTest, InterruptRestoresTheTerminal) {
   run_probe();
   term.send_keys("C-c");
   ASSERT_TRUE(term.wait_for("settings-saved")) << term.screen();
@@ -125,7 +125,7 @@ TEST_F(TerminalTmux, InterruptRestoresTheTerminal) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
-TEST_F(TerminalTmux, TerminationRestoresTheTerminal) {
+TEST_F(TerminalTmuxTest, TerminationRestoresTheTerminal) {
   run_probe();
   // The probe is the only child of the pane shell's only child.
   shell_output("kill -TERM $(pgrep -P $(pgrep -P " + term.pane_pid() + "))");
@@ -134,7 +134,7 @@ TEST_F(TerminalTmux, TerminationRestoresTheTerminal) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
-TEST_F(TerminalTmux, StopAndContinueRestoresThenRedraws) {
+TEST_F(TerminalTmuxTest, StopAndContinueRestoresThenRedraws) {
   run_probe();
   term.send_keys("C-z");
   ASSERT_TRUE(term.wait_for("Stopped")) << term.screen();
@@ -155,7 +155,7 @@ TEST_F(TerminalTmux, StopAndContinueRestoresThenRedraws) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
-TEST_F(TerminalTmux, ChildProgramGetsTheTerminalCookedAndItsChangesAreDrawn) {
+TEST_F(TerminalTmuxTest, ChildProgramGetsTheTerminalCookedAndItsChangesAreDrawn) {
   run_probe();
   term.send_keys("c");
   ASSERT_TRUE(term.wait_for("child ended 0")) << term.screen();
@@ -173,7 +173,7 @@ TEST_F(TerminalTmux, ChildProgramGetsTheTerminalCookedAndItsChangesAreDrawn) {
   EXPECT_EQ(file("before.txt"), file("after.txt"));
 }
 
-TEST_F(TerminalTmux, ResizeRedraws) {
+TEST_F(TerminalTmuxTest, ResizeRedraws) {
   run_probe();
   // Shrunk below 80 x 24 the screen gives way to a notice of the size it
   // needs; grown back it is drawn again whole.
@@ -190,7 +190,7 @@ TEST_F(TerminalTmux, ResizeRedraws) {
   ASSERT_TRUE(term.wait_for("settings-saved")) << term.screen();
 }
 
-TEST_F(TerminalTmux, TooSmallTerminalEndsWithTheVideoModeError) {
+TEST_F(TerminalTmuxTest, TooSmallTerminalEndsWithTheVideoModeError) {
   start(70, 20);
   term.type_line(std::string(TOV_BINARY) + " " + dir_ + "/; echo tov-exit=$?");
   // The typed line holds "tov-exit=$?" itself: the end is the code after it.

@@ -1,44 +1,130 @@
 # One test program per test source, so that one file's tests can be built
 # and run on their own. Every test program is registered with CTest.
-find_package(GTest REQUIRED)
+#
+# tov_test(NAME [SUPPORT names...] [LINKS libs...] [RUNS programs...])
+# builds tests/NAME.cc into the test program NAME. SUPPORT names the test
+# support libraries it uses, each name standing for tov_test_<name>
+# (tests/support/support.cmake); LINKS every other library whose headers or
+# symbols its own code uses (libraries link privately: what a library
+# links is not named for its users). RUNS names the built programs it starts: it waits for them, and
+# knows where they are (TOV_BINARY for tov, TOV_BUILD_DIR for tovload,
+# TOV_TERMINAL_PROBE, TOV_DISPLAY_CHILD) and where the sources are
+# (TOV_SOURCE_DIR). Every test program waits for the layers' checks.
 include(GoogleTest)
+include(${CMAKE_SOURCE_DIR}/tests/tools/tools.cmake)
 
-file(GLOB TOV_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cc)
-set(TOV_TEST_CP932 ${CMAKE_SOURCE_DIR}/tests/support/sample_literals_cp932.cc)
-list(REMOVE_ITEM TOV_TEST_SUPPORT ${TOV_TEST_CP932})
-tov_cp932_sources(TOV_TEST_CP932 ${TOV_TEST_CP932})
-add_library(tov_test_support STATIC ${TOV_TEST_SUPPORT} ${TOV_TEST_CP932})
-target_include_directories(tov_test_support PUBLIC ${CMAKE_SOURCE_DIR})
-# The test pictures' HEIC/AVIF and TIFF writers call libheif and libtiff,
-# which the loader itself only opens when it needs them.
-pkg_check_modules(TOV_TEST_WRITERS REQUIRED IMPORTED_TARGET libheif libtiff-4)
-target_link_libraries(tov_test_support PUBLIC tov_driver tov_loader tov_machine GTest::gtest
-  PkgConfig::TOV_TEST_WRITERS)
-target_compile_definitions(tov_test_support PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
+set(TOV_TEST_PROGRAMS "")
+function(tov_test name)
+  cmake_parse_arguments(ARG "" "" "SUPPORT;LINKS;RUNS" ${ARGN})
+  list(TRANSFORM ARG_SUPPORT PREPEND tov_test_)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/${name}.cc)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${TOV_TEST_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_SUPPORT} ${ARG_LINKS} GTest::gtest_main)
+  add_dependencies(${name} tov_layer_checks)
+  if(ARG_RUNS)
+    add_dependencies(${name} ${ARG_RUNS})
+    target_compile_definitions(${name} PRIVATE
+      TOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TOV_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  endif()
+  if(tov IN_LIST ARG_RUNS)
+    target_compile_definitions(${name} PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
+  endif()
+  if(terminal_probe IN_LIST ARG_RUNS)
+    target_compile_definitions(${name} PRIVATE TOV_TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>")
+  endif()
+  if(display_child IN_LIST ARG_RUNS)
+    target_compile_definitions(${name} PRIVATE TOV_DISPLAY_CHILD="$<TARGET_FILE:display_child>")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(TOV_TEST_PROGRAMS ${TOV_TEST_PROGRAMS} ${name} PARENT_SCOPE)
+endfunction()
 
-# g++ 12 at -O3 takes "text" + std::string(...) in the tests for a memcpy
-# that may overlap and raises a false -Wrestrict (std::string's operator+
-# on a temporary, inlined); the tests build without that warning there.
-set(TOV_TEST_WARNINGS "")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(TOV_TEST_WARNINGS -Wno-restrict)
-endif()
-target_compile_options(tov_test_support PRIVATE ${TOV_TEST_WARNINGS})
+# The test programs: the support and the libraries each links, and the
+# built programs it runs.
+tov_test(bad_input_test         SUPPORT bytes fixture programs RUNS tov)
+tov_test(block_symbols_test     SUPPORT drawing LINKS tov_present)
+tov_test(catalogue_test         SUPPORT bytes fixture LINKS tov_driver tov_datafiles tov_shared)
+tov_test(cell_glyphs_test       LINKS tov_present tov_pc98)
+tov_test(codepage_test          SUPPORT bytes LINKS tov_system)
+tov_test(console_driver_test    SUPPORT bytes fixture LINKS tov_dos tov_pc98)
+tov_test(continuous_run_test    SUPPORT bytes fixture programs RUNS tov)
+tov_test(continuous_tmux_test   SUPPORT terminal RUNS tov)
+tov_test(copy_file_test         SUPPORT bytes fixture machine LINKS tov_handling tov_shared tov_platform tov_dos tov_system)
+tov_test(cp932_literals_test    SUPPORT bytes literals)
+tov_test(data_file_faults_test  SUPPORT bytes data_dir fixture LINKS tov_handling tov_datafiles tov_shared tov_system)
+tov_test(decode_test            SUPPORT bytes camera_pictures fixture loader pictures programs RUNS tovload)
+tov_test(dest_pages_test        SUPPORT bytes data_dir fixture LINKS tov_handling tov_datafiles tov_shared tov_platform tov_dos tov_system)
+tov_test(display_sharing_test   SUPPORT programs LINKS tov_machine tov_pc98 RUNS display_child)
+tov_test(dither_test            SUPPORT fitted LINKS tov_colours)
+tov_test(dos_paths_test         SUPPORT bytes file_layer fixture)
+tov_test(dos_services_test      SUPPORT bytes file_layer fixture LINKS tov_platform tov_machine tov_dos tov_system)
+tov_test(dos_streams_test       SUPPORT bytes file_layer fixture LINKS tov_platform tov_system)
+tov_test(dos_wildcard_test      SUPPORT file_layer fixture)
+tov_test(escape_tokenizer_test  SUPPORT bytes LINKS tov_terminal)
+tov_test(exif_orientation_test  SUPPORT fixture loader pictures)
+tov_test(fault_injection_test   SUPPORT bytes file_layer fixture programs LINKS tov_system RUNS tov)
+tov_test(faults_test            SUPPORT bytes fixture programs LINKS tov_handling tov_datafiles tov_shared tov_dos tov_system RUNS tov)
+tov_test(file_calls_test        SUPPORT file_layer fixture LINKS tov_system)
+tov_test(file_dialog_test       SUPPORT bytes fixture machine LINKS tov_driver tov_handling tov_shared tov_platform tov_dos tov_system tov_pc98)
+tov_test(fit_test               SUPPORT fixture loader pictures LINKS tov_loader_picture tov_pc98)
+tov_test(gif_frame_test         SUPPORT fixture LINKS tov_decoders)
+tov_test(graphics_test          SUPPORT fixture machine LINKS tov_platform tov_machine tov_pc98)
+tov_test(grid_tmux_test         SUPPORT terminal RUNS tov tovload)
+tov_test(install_test           SUPPORT bytes fixture programs LINKS PkgConfig::TOV_TEST_HEIF PkgConfig::TOV_TEST_TIFF ${CMAKE_DL_LIBS} RUNS tov tovload)
+tov_test(jpeg_bands_test        SUPPORT fixture pictures LINKS tov_decoders tov_jpeg_bands tov_loader_picture PkgConfig::TOV_TEST_JPEG)
+tov_test(jpeg_scans_test        SUPPORT fixture pictures LINKS tov_decoders tov_jpeg_bands)
+tov_test(key_decoder_test       SUPPORT bytes LINKS tov_terminal tov_pc98)
+tov_test(key_queue_test         LINKS tov_pc98)
+tov_test(keyboard_test          SUPPORT bytes fixture LINKS tov_platform tov_terminal)
+tov_test(layers_test            SUPPORT programs)
+tov_test(line_input_test        SUPPORT bytes fixture LINKS tov_screens)
+tov_test(loader_test            SUPPORT fixture loader pictures LINKS tov_pc98)
+tov_test(man_pages_test         SUPPORT programs RUNS tov)
+tov_test(method_detection_test  LINKS tov_present tov_terminal)
+tov_test(name_aliases_test      SUPPORT bytes LINKS tov_dos)
+tov_test(opened_library_test    LINKS tov_decoders tov_system)
+tov_test(page_editor_test       SUPPORT bytes fixture machine LINKS tov_screens tov_shared tov_platform)
+tov_test(palette_choice_test    SUPPORT fitted LINKS tov_colours)
+tov_test(picture_kitty_test     SUPPORT fixture picture_layer LINKS tov_platform tov_present ZLIB::ZLIB)
+tov_test(picture_layer_test     SUPPORT picture_layer LINKS tov_present)
+tov_test(picture_sixel_test     SUPPORT drawing fixture picture_layer LINKS tov_platform tov_present)
+tov_test(picture_symbols_test   SUPPORT fixture picture_layer LINKS tov_platform tov_present)
+tov_test(pictures_tmux_test     SUPPORT terminal RUNS tov tovload)
+tov_test(planes_test            LINKS tov_colours)
+tov_test(png_rows_test          SUPPORT fixture LINKS tov_decoders PkgConfig::TOV_TEST_PNG)
+tov_test(presenter_test         SUPPORT bytes fixture LINKS tov_present tov_pc98)
+tov_test(presenter_tmux_test    SUPPORT programs terminal RUNS tov tovload)
+tov_test(processors_test        SUPPORT affinity fixture LINKS tov_system)
+tov_test(program_start_test     SUPPORT bytes fixture LINKS tov_platform tov_machine)
+tov_test(quantise_test          SUPPORT fitted fixture loader pictures LINKS tov_colours tov_pc98)
+tov_test(rewrites_test          SUPPORT file_layer fixture LINKS tov_platform tov_system)
+tov_test(row_text_test          LINKS tov_present tov_pc98)
+tov_test(run_test               SUPPORT bytes fixture programs LINKS tov_driver RUNS tov)
+tov_test(selection_grid_test    SUPPORT bytes fixture machine LINKS tov_driver tov_screens tov_shared tov_platform tov_present tov_pc98)
+tov_test(settings_file_test     SUPPORT bytes data_dir fixture LINKS tov_datafiles tov_shared tov_dos tov_system)
+tov_test(settings_screen_test   SUPPORT bytes fixture LINKS tov_screens tov_shared tov_platform)
+tov_test(signals_tmux_test      SUPPORT bytes programs terminal RUNS tov)
+tov_test(sjis_test              LINKS tov_pc98)
+tov_test(terminal_pty_test      SUPPORT picture_layer terminal RUNS terminal_probe tovload)
+tov_test(terminal_replies_test  LINKS tov_terminal)
+tov_test(terminal_tmux_test     SUPPORT bytes terminal RUNS tov terminal_probe display_child)
+tov_test(title_bar_test         SUPPORT bytes fixture LINKS tov_screens tov_shared tov_platform tov_pc98)
+tov_test(tovload_test           SUPPORT affinity fixture loader pictures programs LINKS tov_jpeg_bands tov_loader_picture tov_machine tov_pc98 RUNS tovload)
+tov_test(viewer_launch_test     SUPPORT fixture LINKS tov_handling)
+tov_test(viewer_table_test      SUPPORT bytes data_dir fixture LINKS tov_datafiles tov_shared)
+tov_test(workers_test           SUPPORT affinity LINKS tov_loader_picture tov_system)
 
+# The install test installs the build, and the layers test builds a small
+# project, with the cmake that configured this build.
+target_compile_definitions(install_test PRIVATE TOV_CMAKE="${CMAKE_COMMAND}")
+target_compile_definitions(layers_test PRIVATE TOV_CMAKE="${CMAKE_COMMAND}" TOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Every test source has its line above.
 file(GLOB TOV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cc)
 foreach(source ${TOV_TEST_SOURCES})
   get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE ${TOV_TEST_WARNINGS})
-  target_link_libraries(${name} PRIVATE tov_test_support GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    TOV_BINARY="$<TARGET_FILE:tov>"
-    TOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TOV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  add_dependencies(${name} tov tovload)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(NOT name IN_LIST TOV_TEST_PROGRAMS)
+    message(FATAL_ERROR "tests/${name}.cc has no tov_test() line in tests/tests.cmake")
+  endif()
 endforeach()
-# The install test installs the build with the cmake that configured it.
-target_compile_definitions(install_test PRIVATE TOV_CMAKE="${CMAKE_COMMAND}")
-include(${CMAKE_SOURCE_DIR}/tests/tools/tools.cmake)

@@ -10,7 +10,7 @@
 
 #include "loader/jpeg_bands/jpeg_bands.h"
 #include "loader/picture/workers.h"
-#include "machine/host/display_sharing.h"
+#include "machine/display_sharing.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
 #include "tests/support/affinity.h"
@@ -24,11 +24,13 @@ namespace {
 
 using namespace tov::loader;
 
+using TovloadTest = LoaderTest;
+
 // A large photograph is decoded at the smallest scale that covers its
 // fitted size: 4000 x 3000 at 2/8 is 1000 x 750 for 533 x 400, one row of
 // it held at a time. The built tovload stays far below the memory that the
 // full-size picture would take (4000 x 3000 x 3 bytes = 36 MB).
-TEST_F(LoaderTest, LargeJpegIsDecodedScaled) {
+TEST_F(TovloadTest, LargeJpegIsDecodedScaled) {
   std::string path = dir + "/large.jpg";
   write_jpeg(path, 4000, 3000, [](int x, int y) {
     return rgb{static_cast<uint8_t>(x * 255 / 3999), static_cast<uint8_t>(y * 255 / 2999),
@@ -61,7 +63,7 @@ TEST_F(LoaderTest, LargeJpegIsDecodedScaled) {
 
 // A file that cannot be read gives one line "tovload: NAME: reason" on
 // standard error, nothing on standard output, and exit code 1.
-TEST_F(LoaderTest, UnreadableFilesGiveOneErrorLine) {
+TEST_F(TovloadTest, UnreadableFilesGiveOneErrorLine) {
   std::string png_head = "\x89PNG\r\n\x1a\n";
   struct unreadable {
     const char* name;
@@ -94,7 +96,7 @@ TEST_F(LoaderTest, UnreadableFilesGiveOneErrorLine) {
 
 // Without a file, or with an option it does not know, tovload prints its
 // usage and exits with code 2.
-TEST_F(LoaderTest, UsageWithoutAFile) {
+TEST_F(TovloadTest, UsageWithoutAFile) {
   const std::vector<std::vector<std::string>> calls = {
       {TOV_BUILD_DIR "/tovload"}, {TOV_BUILD_DIR "/tovload", "-q", "a.png"}, {TOV_BUILD_DIR "/tovload", "-w"}};
   for (const auto& argv : calls) {
@@ -106,7 +108,7 @@ TEST_F(LoaderTest, UsageWithoutAFile) {
 }
 
 // --help lists -w and -o and what they do, on standard output, exit 0.
-TEST_F(LoaderTest, HelpExplainsItsOptions) {
+TEST_F(TovloadTest, HelpExplainsItsOptions) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     program_result r = run_program({TOV_BUILD_DIR "/tovload", option}, "", dir);
@@ -121,7 +123,7 @@ TEST_F(LoaderTest, HelpExplainsItsOptions) {
 // -o writes the 640 x 400 picture as it would be shown (the border black,
 // the picture in its 4-bit levels) and exits 0 at once: no key is read and
 // nothing reaches the terminal. A file that cannot be read writes nothing.
-TEST_F(LoaderTest, OutputOptionWritesTheShownPicture) {
+TEST_F(TovloadTest, OutputOptionWritesTheShownPicture) {
   write_png("pic.png", 320, 200, [](int x, int) { return x < 160 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
   program_result r = run_program({TOV_BUILD_DIR "/tovload", "-o", "shown.png", "pic.png"}, "", dir);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -148,7 +150,7 @@ TEST_F(LoaderTest, OutputOptionWritesTheShownPicture) {
 
 // A name holding control bytes (here a terminal's title sequence) is
 // printed with them written as \xNN: no ESC or BEL reaches the terminal.
-TEST_F(LoaderTest, ControlBytesOfANameAreWrittenOut) {
+TEST_F(TovloadTest, ControlBytesOfANameAreWrittenOut) {
   const std::string name = "bad\x1b]0;owned\x07name\x1b[2J.png";
   for (bool exists : {false, true}) {
     SCOPED_TRACE(exists ? "not a picture" : "missing");
@@ -165,7 +167,7 @@ TEST_F(LoaderTest, ControlBytesOfANameAreWrittenOut) {
 // What is no regular file is refused at once with one line: a FIFO that
 // no one writes to (opening it must not wait for a writer), a directory, a
 // device. The timeout ends a loader that would wait.
-TEST_F(LoaderTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+TEST_F(TovloadTest, WhatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
   make_dir(dir + "/folder.jpg");
   struct kind {
@@ -186,7 +188,7 @@ TEST_F(LoaderTest, WhatIsNoRegularFileIsRefusedAtOnce) {
 // Started on its own, tovload is the viewer: it waits for a key and exits
 // 0 when one comes; with no key to read it ends as a run without input
 // does, with code 1.
-TEST_F(LoaderTest, OnItsOwnItWaitsForAKey) {
+TEST_F(TovloadTest, OnItsOwnItWaitsForAKey) {
   write_png("pic.png", 64, 64, [](int, int) { return rgb{v(5), v(6), v(7)}; });
   program_result with_key = run_program({TOV_BUILD_DIR "/tovload", "pic.png"}, "x", dir);
   EXPECT_EQ(with_key.exit_code, 0) << with_key.err;
@@ -224,7 +226,7 @@ size_t differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
 // it, dithered exactly as on any number of processors; with three or more
 // it shows the bands' picture. tovload runs with this process's affinity
 // mask, into this process's display.
-TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
+TEST_F(TovloadTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
   std::string path = dir + "/photo.jpg";
   write_jpeg(path, 4000, 3000, [](int x, int y) {
     uint32_t n = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
@@ -270,7 +272,7 @@ TEST_F(LoaderTest, LargeJpegOnOneOrTwoProcessorsIsLibjpegs) {
 // without a key, and the picture with its palette and the graphics display
 // switched on are in TOV's graphics memory afterwards. With -w it waits for
 // a key first.
-TEST_F(LoaderTest, StartedByTovItLeavesThePictureInTovsDisplay) {
+TEST_F(TovloadTest, StartedByTovItLeavesThePictureInTovsDisplay) {
   write_png("pic.png", 640, 400, [](int x, int) { return x < 320 ? rgb{v(9), v(2), v(4)} : rgb{v(1), v(14), v(6)}; });
   back_to_private guard;
   ASSERT_EQ(machine::share_display(), 0);

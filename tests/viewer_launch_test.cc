@@ -41,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ViewerTest : public testing::MachineTest {
+class ViewerLaunchTest : public testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -77,7 +77,7 @@ class ViewerTest : public testing::MachineTest {
   std::string record, script, old_path;
 };
 
-TEST_F(ViewerTest, OptionsReachTheViewerByLayout) {
+TEST_F(ViewerLaunchTest, OptionsReachTheViewerByLayout) {
   struct layout_case {
     const char* O1;
     const char* O2;
@@ -98,14 +98,14 @@ TEST_F(ViewerTest, OptionsReachTheViewerByLayout) {
   }
 }
 
-TEST_F(ViewerTest, ViewerGetsItsPathAsArgumentZeroAndRunsInTheCurrentDirectory) {
+TEST_F(ViewerLaunchTest, ViewerGetsItsPathAsArgumentZeroAndRunsInTheCurrentDirectory) {
   std::string self = fs::read_symlink("/proc/self/exe");
   setenv(record_variable, record.c_str(), 1);
   EXPECT_EQ(view(self, "-a", "-b", "B.PIC"), "");
   EXPECT_EQ(recorded(), "[" + self + "][-a][-b][B.PIC] in " + dir + "\n");
 }
 
-TEST_F(ViewerTest, ExitCodeOfTheViewerIsNeverReported) {
+TEST_F(ViewerLaunchTest, ExitCodeOfTheViewerIsNeverReported) {
   for (int code : {0, 1, 3, 255}) {
     SCOPED_TRACE(code);
     write_script(script, code);
@@ -113,7 +113,7 @@ TEST_F(ViewerTest, ExitCodeOfTheViewerIsNeverReported) {
   }
 }
 
-TEST_F(ViewerTest, ViewerThatCannotStartIsReportedWithItsLayout) {
+TEST_F(ViewerLaunchTest, ViewerThatCannotStartIsReportedWithItsLayout) {
   struct failure_case {
     std::string D;
     const char* O1;
@@ -134,7 +134,7 @@ TEST_F(ViewerTest, ViewerThatCannotStartIsReportedWithItsLayout) {
   }
 }
 
-TEST_F(ViewerTest, BareNameIsFoundThroughPathAndNeverInTheCurrentDirectory) {
+TEST_F(ViewerLaunchTest, BareNameIsFoundThroughPathAndNeverInTheCurrentDirectory) {
   make_dir("bin");
   write_script(dir + "/bin/tovview", 0);
   write_script(dir + "/PLANTED.EXE", 0);

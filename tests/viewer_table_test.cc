@@ -150,7 +150,7 @@ TEST_F(ViewerTableTest, MissingFileEndsTheRun) {
   EXPECT_EQ(testing::read_exit_capture(dir).out, cp932("ファイルが読み込めません！ [File 01]\n"));
 }
 
-TEST(NextFieldTest, StopsAtLineEndAndPassesSemicolon) {
+TEST(ViewerTableNextFieldTest, StopsAtLineEndAndPassesSemicolon) {
   struct field_case {
     const char* line;
     int pos;
@@ -173,7 +173,7 @@ TEST(NextFieldTest, StopsAtLineEndAndPassesSemicolon) {
   }
 }
 
-TEST(NextFieldTest, LongFieldStaysInsideItsBuffer) {
+TEST(ViewerTableNextFieldTest, LongFieldStaysInsideItsBuffer) {
   const std::string line(200, 'z');
   char out[82];
   EXPECT_EQ(next_field(line.c_str(), 0, out), 200);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "loader/picture/workers.h"
-#include "machine/host/processors.h"
+#include "machine/system/processors.h"
 #include "tests/support/affinity.h"
 
 namespace tov::testing {
@@ -56,7 +56,7 @@ int workers_under(const std::vector<int>& cpus) {
 // One processor allowed: no worker threads beside the caller; two: one
 // beside it; the whole mask: a thread for each processor, up to the most.
 // Every part of a job runs once, however many threads there are.
-TEST(Workers, CountFollowsTheAffinityMask) {
+TEST(WorkersTest, CountFollowsTheAffinityMask) {
   const std::vector<int> allowed = allowed_processors();
   ASSERT_FALSE(allowed.empty());
   // A CPU quota may allow fewer than the mask.

@@ -2,7 +2,7 @@
 // file describes; transparent pixels and the screen around the frame are
 // black. Interlaced frames are put back in row order. A frame that breaks
 // off shows the rows read before. The frame decoder (gif_frame.h) takes the
-// files it can first, to the same rows, faster.
+// files it can first, to the same rows, faster (own_decoder.h).
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/gif_frame.h"
+#include "loader/decoders/own_decoder.h"
 
 namespace tov::loader {
 
@@ -40,13 +41,9 @@ struct gif_job {
   }
 };
 
-}  // namespace
-
-int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
-               char (&reason)[reason_bytes]) {
-  if (decode_gif_frame(file, fitter, out, report) == gif_frame_ok) return load_ok;
-  rewind(file);
-  report = decode_report{};
+// The giflib path, from the file's start.
+int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                       char (&reason)[reason_bytes]) {
   gif_job job;
   int error = 0;
   job.gif = DGifOpen(file, read_file, &error);
@@ -106,14 +103,12 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
     return load_failed;
   }
   report.buffer_bytes = area + static_cast<size_t>(width) * 3;
-  static constexpr int first_row[4] = {0, 4, 2, 1};
-  static constexpr int row_step[4] = {8, 8, 4, 2};
   // A frame that breaks off shows the rows read before (in the pass where
   // it broke, those above the row it broke in); the rest is black.
   int passes = frame.Interlace ? 4 : 1, broken_pass = passes, broken_row = 0;
   for (int pass = 0; pass < passes && broken_pass == passes; ++pass) {
-    int y0 = frame.Interlace ? first_row[pass] : 0;
-    int dy = frame.Interlace ? row_step[pass] : 1;
+    int y0 = frame.Interlace ? interlace_first_row[pass] : 0;
+    int dy = frame.Interlace ? interlace_row_step[pass] : 1;
     for (int y = y0; y < frame.Height; y += dy) {
       uint8_t* row = job.indices + static_cast<size_t>(y) * frame.Width;
       if (DGifGetLine(gif, row, frame.Width) == GIF_ERROR) {
@@ -150,6 +145,14 @@ int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
   }
   fitter.finish();
   return load_ok;
+}
+
+}  // namespace
+
+int decode_gif(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+               char (&reason)[reason_bytes]) {
+  return decode_own_first(decode_gif_frame, gif_frame_allowed, decode_with_giflib, file, fitter, out, report,
+                          reason);
 }
 
 }  // namespace tov::loader

@@ -15,7 +15,10 @@
 #include <new>
 #include <vector>
 
+#include "loader/decoders/block_reader.h"
 #include "loader/decoders/decode.h"
+#include "loader/decoders/own_decoder.h"
+#include "loader/decoders/signature.h"
 #include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
 
@@ -24,9 +27,6 @@ namespace tov::loader {
 bool gif_frame_allowed = true;
 
 namespace {
-
-// The file's bytes read a block at a time.
-constexpr size_t block_bytes = 64 * 1024;
 
 // The most codes an LZW table holds (12-bit codes).
 constexpr int max_codes = 4096;
@@ -37,48 +37,14 @@ constexpr int max_codes = 4096;
 constexpr long long pipelined_pixels = 1 << 20;
 constexpr int ring_rows = 32;
 
-// The file through a buffer; a failed read leaves ok false.
-class byte_reader {
- public:
-  explicit byte_reader(FILE* file) : file_(file) {}
-
-  int byte() {
-    if (at_ == end_ && !fill()) return -1;
-    return buffer_[at_++];
+// Skips data blocks up to and with the empty block that ends them.
+bool skip_blocks(block_reader& in) {
+  for (;;) {
+    const int length = in.byte();
+    if (length <= 0) return length == 0;
+    if (!in.skip(static_cast<size_t>(length))) return false;
   }
-  bool read(uint8_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      const int b = byte();
-      if (b < 0) return false;
-      out[i] = static_cast<uint8_t>(b);
-    }
-    return true;
-  }
-  bool skip(size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      if (byte() < 0) return false;
-    return true;
-  }
-  // Skips data blocks up to and with the empty block that ends them.
-  bool skip_blocks() {
-    for (;;) {
-      const int length = byte();
-      if (length <= 0) return length == 0;
-      if (!skip(static_cast<size_t>(length))) return false;
-    }
-  }
-
- private:
-  bool fill() {
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    at_ = 0;
-    return end_ > 0;
-  }
-
-  FILE* file_;
-  std::array<uint8_t, block_bytes> buffer_;
-  size_t at_ = 0, end_ = 0;
-};
+}
 
 uint16_t little_endian(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -88,7 +54,7 @@ struct colour_table {
   int count = 0;
 };
 
-bool read_table(byte_reader& in, colour_table& table, int size_bits) {
+bool read_table(block_reader& in, colour_table& table, int size_bits) {
   table.count = 1 << (size_bits + 1);
   return in.read(table.colours.data(), static_cast<size_t>(table.count) * 3);
 }
@@ -97,7 +63,7 @@ bool read_table(byte_reader& in, colour_table& table, int size_bits) {
 // blocks as they come.
 class code_reader {
  public:
-  explicit code_reader(byte_reader& in) : in_(in) {}
+  explicit code_reader(block_reader& in) : in_(in) {}
 
   // The next code of bits bits; -1 when the data ends before it.
   int next(int bits) {
@@ -131,11 +97,11 @@ class code_reader {
   // the file ends before, for giflib to show what it makes of such a file.
   bool rest_readable() {
     if (terminated_) return true;
-    return !ended_ && in_.skip(static_cast<size_t>(block_left_)) && in_.skip_blocks();
+    return !ended_ && in_.skip(static_cast<size_t>(block_left_)) && skip_blocks(in_);
   }
 
  private:
-  byte_reader& in_;
+  block_reader& in_;
   uint64_t buffer_ = 0;
   int count_ = 0;        // bits in buffer_
   int block_left_ = 0;   // bytes left in the current data block
@@ -327,17 +293,13 @@ class frame_job {
     } else if (!frame_.interlaced) {
       screen_row(indices);
     } else {
-      // Passes: every 8th row from 0, every 8th from 4, every 4th from 2,
-      // every 2nd from 1.
-      static constexpr int first_row[4] = {0, 4, 2, 1};
-      static constexpr int row_step[4] = {8, 8, 4, 2};
       while (pass_row_ >= frame_.height) {
         ++pass_;
-        pass_row_ = first_row[pass_];
+        pass_row_ = interlace_first_row[pass_];
       }
       std::memcpy(whole_.data() + static_cast<size_t>(pass_row_) * frame_.width, indices,
                   static_cast<size_t>(frame_.width));
-      pass_row_ += row_step[pass_];
+      pass_row_ += interlace_row_step[pass_];
     }
     ++rows_;
   }
@@ -375,40 +337,39 @@ class frame_job {
 }  // namespace
 
 int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
-  if (!gif_frame_allowed) return gif_frame_unsuitable;
-  std::unique_ptr<byte_reader> in(new (std::nothrow) byte_reader(file));
+  std::unique_ptr<block_reader> in(new (std::nothrow) block_reader(file));
   std::unique_ptr<colour_table> global(new (std::nothrow) colour_table), local(new (std::nothrow) colour_table);
-  if (!in || !global || !local) return gif_frame_unsuitable;
+  if (!in || !global || !local) return own_decoder_left;
   uint8_t head[13];
-  if (!in->read(head, sizeof head)) return gif_frame_unsuitable;
-  if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return gif_frame_unsuitable;
+  if (!in->read(head, sizeof head)) return own_decoder_left;
+  if (format_of(head, sizeof head) != picture_format::gif) return own_decoder_left;
   int width = little_endian(head + 6), height = little_endian(head + 8);
-  if ((head[10] & 0x80) && !read_table(*in, *global, head[10] & 7)) return gif_frame_unsuitable;
+  if ((head[10] & 0x80) && !read_table(*in, *global, head[10] & 7)) return own_decoder_left;
   int transparent = -1;
   uint8_t descriptor[9];
   for (;;) {
     const int record = in->byte();
     if (record == 0x2C) break;
-    if (record != 0x21) return gif_frame_unsuitable;  // the end before a frame, or no record
+    if (record != 0x21) return own_decoder_left;  // the end before a frame, or no record
     const int label = in->byte();
     const int length = in->byte();
-    if (label < 0 || length < 0) return gif_frame_unsuitable;
+    if (label < 0 || length < 0) return own_decoder_left;
     if (label == 0xF9 && length == 4) {
       // A graphic control block: the transparent colour of the frames after it.
       uint8_t control[4];
-      if (!in->read(control, sizeof control)) return gif_frame_unsuitable;
+      if (!in->read(control, sizeof control)) return own_decoder_left;
       transparent = (control[0] & 1) ? control[3] : -1;
     } else if (!in->skip(static_cast<size_t>(length))) {
-      return gif_frame_unsuitable;
+      return own_decoder_left;
     }
-    if (length > 0 && !in->skip_blocks()) return gif_frame_unsuitable;
+    if (length > 0 && !skip_blocks(*in)) return own_decoder_left;
   }
-  if (!in->read(descriptor, sizeof descriptor)) return gif_frame_unsuitable;
+  if (!in->read(descriptor, sizeof descriptor)) return own_decoder_left;
   frame_place frame{little_endian(descriptor), little_endian(descriptor + 2), little_endian(descriptor + 4),
                     little_endian(descriptor + 6), (descriptor[8] & 0x40) != 0};
   const colour_table* map = (head[10] & 0x80) ? global.get() : nullptr;
   if (descriptor[8] & 0x80) {
-    if (!read_table(*in, *local, descriptor[8] & 7)) return gif_frame_unsuitable;
+    if (!read_table(*in, *local, descriptor[8] & 7)) return own_decoder_left;
     map = local.get();
   }
   // A screen smaller than its first frame takes the frame's size.
@@ -416,18 +377,16 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
   height = std::max(height, frame.top + frame.height);
   if (!map || frame.width == 0 || frame.height == 0 || width > max_side || height > max_side ||
       static_cast<long long>(width) * height > max_area)
-    return gif_frame_unsuitable;
+    return own_decoder_left;
   const int min_bits = in->byte();
-  if (min_bits < 2 || min_bits > 8) return gif_frame_unsuitable;
+  if (min_bits < 2 || min_bits > 8) return own_decoder_left;
 
   std::unique_ptr<frame_job> job(new (std::nothrow) frame_job(frame, width, height, *map, transparent, fitter));
-  if (!job) return gif_frame_unsuitable;
-  report.format = "GIF";
-  report.source_width = report.decoded_width = width;
-  report.source_height = report.decoded_height = height;
-  report.buffer_bytes = static_cast<size_t>(frame.width) + max_codes + 1 + static_cast<size_t>(width) * 3 +
-                        (frame.interlaced ? static_cast<size_t>(frame.width) * frame.height : 0);
-  fitter.begin(width, height, width, height, out);
+  if (!job) return own_decoder_left;
+  begin_own_rows("GIF", width, height,
+                 static_cast<size_t>(frame.width) + max_codes + 1 + static_cast<size_t>(width) * 3 +
+                     (frame.interlaced ? static_cast<size_t>(frame.width) * frame.height : 0),
+                 fitter, out, report);
   code_reader codes(*in);
   bool whole = false;
   if (!frame.interlaced && static_cast<long long>(frame.width) * frame.height >= pipelined_pixels &&
@@ -442,9 +401,7 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
     whole = job->decode(codes, min_bits);
     if (whole) job->finish();
   }
-  whole = whole && codes.rest_readable();
-  fitter.finish();
-  return whole ? gif_frame_ok : gif_frame_unsuitable;
+  return end_own_rows(fitter, whole && codes.rest_readable());
 }
 
 }  // namespace tov::loader

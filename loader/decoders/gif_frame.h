@@ -8,23 +8,23 @@
 
 #include <cstdio>
 
-#include "loader/picture/fit.h"
-#include "loader/picture/picture.h"
+#include "loader/decoders/own_decoder.h"
 
 namespace tov::loader {
 
-// Result codes of decode_gif_frame.
-inline constexpr int gif_frame_ok = 0;
-inline constexpr int gif_frame_unsuitable = 1;  // decode it with giflib
+// The four passes of an interlaced frame, as the file stores its rows:
+// every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+inline constexpr int interlace_first_row[4] = {0, 4, 2, 1};
+inline constexpr int interlace_row_step[4] = {8, 8, 4, 2};
 
 // Whether the loader may decode GIF frames here (the tests turn it off to
 // compare with giflib's decoding of the same file).
 extern bool gif_frame_allowed;
 
-// Decodes the GIF file's first frame from the file's start and fits the
-// logical screen into out, filling the report as the giflib path does.
-// Returns gif_frame_ok, or gif_frame_unsuitable with out and the report to
-// be filled again.
+// The own decoder of GIF (own_decoder.h): decodes the GIF file's first
+// frame from the file's start and fits the logical screen into out, filling
+// the report as the giflib path does. Returns own_decoder_took, or
+// own_decoder_left with out and the report to be filled again.
 int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report);
 
 }  // namespace tov::loader

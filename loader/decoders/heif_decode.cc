@@ -16,8 +16,8 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
-#include "loader/decoders/shared_library.h"
-#include "loader/picture/over_black.h"
+#include "loader/decoders/opened_library.h"
+#include "loader/picture/alpha_over_black.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
@@ -34,15 +34,7 @@ namespace {
   X(heif_decoding_options_free) X(heif_decode_image) X(heif_image_get_plane_readonly)                \
   X(heif_image_get_width) X(heif_image_get_height) X(heif_image_release)
 
-struct heif_functions {
-  static constexpr const char* library_name = "libheif";
-  static constexpr const char* soname = TOV_LIBHEIF_SONAME;
-  TOV_HEIF_FUNCTIONS(TOV_FUNCTION_MEMBER)
-  const char* find(void* library) {
-    TOV_HEIF_FUNCTIONS(TOV_FIND_FUNCTION)
-    return nullptr;
-  }
-};
+TOV_OPENED_LIBRARY(heif_functions, "libheif", TOV_LIBHEIF_SONAME, TOV_HEIF_FUNCTIONS);
 
 // libheif, once a file has needed it.
 const heif_functions* libheif = nullptr;

@@ -1,69 +1,65 @@
 // The picture file opened without blocking and checked to be a regular
 // file before any byte is read from it; and read whole for the decoders
-// that need all of it.
+// that need all of it. The file calls are the machine's file layer's.
 #include "loader/decoders/picture_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
+
+#include "machine/system/file_calls.h"
 
 namespace tov::loader {
 
 namespace {
 
 // What a file that is no regular file is.
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "no regular file";
+const char* kind_of(machine::file_kind kind) {
+  switch (kind) {
+    case machine::file_kind::directory: return "a directory";
+    case machine::file_kind::fifo: return "a FIFO";
+    case machine::file_kind::socket: return "a socket";
+    case machine::file_kind::device: return "a device";
+    default: return "no regular file";
+  }
 }
 
 }  // namespace
 
 FILE* open_picture_file(const char* path, char (&reason)[reason_bytes]) {
-  // O_NONBLOCK: opening a FIFO with no writer, or a device, does not wait.
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  // The file layer opens without waiting (a FIFO with no writer, or a
+  // device, does not hold the open) and refuses a directory.
+  const int fd = machine::fs_open(path, machine::open_kind::read);
   if (fd < 0) {
+    if (errno == EISDIR) snprintf(reason, reason_bytes, "not a picture file (%s)", "a directory");
+    else snprintf(reason, reason_bytes, "%s", strerror(errno));
+    return nullptr;
+  }
+  machine::file_status status;
+  if (machine::fs_fstat(fd, &status) != 0) {
     snprintf(reason, reason_bytes, "%s", strerror(errno));
+    machine::fs_close(fd);
     return nullptr;
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    snprintf(reason, reason_bytes, "%s", strerror(errno));
-    close(fd);
+  if (status.kind != machine::file_kind::regular) {
+    snprintf(reason, reason_bytes, "not a picture file (%s)", kind_of(status.kind));
+    machine::fs_close(fd);
     return nullptr;
   }
-  if (!S_ISREG(status.st_mode)) {
-    snprintf(reason, reason_bytes, "not a picture file (%s)", kind_of(status.st_mode));
-    close(fd);
-    return nullptr;
-  }
-  // A regular file is read as usual from here on.
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  FILE* file = fdopen(fd, "rb");
+  FILE* file = machine::fs_stream(fd, "rb");
   if (!file) {
     snprintf(reason, reason_bytes, "%s", strerror(errno));
-    close(fd);
+    machine::fs_close(fd);
   }
   return file;
 }
 
 int read_whole_file(FILE* file, size_t limit, size_t padding, file_bytes& bytes, char (&reason)[reason_bytes]) {
-  if (fseeko(file, 0, SEEK_END) != 0) {
+  if (fseek(file, 0, SEEK_END) != 0) {
     snprintf(reason, reason_bytes, "%s", strerror(errno));
     return load_failed;
   }
-  const off_t end = ftello(file);
+  const long end = ftell(file);
   rewind(file);
   if (end < 0 || static_cast<unsigned long long>(end) > limit) {
     snprintf(reason, reason_bytes, "file too large to read (%lld bytes)", static_cast<long long>(end));

@@ -1,4 +1,4 @@
-// Opening the picture file: the loader's only system calls on files. A file
+// Opening the picture file through the machine's file layer. A file
 // that is no regular file (a directory, FIFO, device or socket) is refused
 // at once, without waiting on it.
 #pragma once

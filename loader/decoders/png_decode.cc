@@ -3,7 +3,8 @@
 // colour. A plain file is read a row at a time; an interlaced one needs the
 // whole picture before its first full row. A file that breaks off shows
 // the rows read before. The common files are decoded faster by the row
-// decoder (png_rows.h), to the same rows; libpng takes the rest.
+// decoder (png_rows.h), to the same rows; libpng takes the rest
+// (own_decoder.h).
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,9 @@
 #include <png.h>
 
 #include "loader/decoders/decode.h"
+#include "loader/decoders/own_decoder.h"
 #include "loader/decoders/png_rows.h"
-#include "loader/picture/over_black.h"
+#include "loader/picture/alpha_over_black.h"
 
 namespace tov::loader {
 
@@ -137,13 +139,9 @@ int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
   return load_ok;
 }
 
-}  // namespace
-
-int decode_png(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
-               char (&reason)[reason_bytes]) {
-  if (decode_png_rows(file, fitter, out, report) == png_rows_ok) return load_ok;
-  rewind(file);
-  report = decode_report{};
+// The libpng path, from the file's start.
+int decode_with_libpng(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+                       char (&reason)[reason_bytes]) {
   png_job job;
   job.reason = reason;
   job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
@@ -158,6 +156,13 @@ int decode_png(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_r
   free(job.pixels);
   free(job.rgb);
   return result;
+}
+
+}  // namespace
+
+int decode_png(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
+               char (&reason)[reason_bytes]) {
+  return decode_own_first(decode_png_rows, png_rows_allowed, decode_with_libpng, file, fitter, out, report, reason);
 }
 
 }  // namespace tov::loader

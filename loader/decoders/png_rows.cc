@@ -17,7 +17,11 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include "loader/decoders/block_reader.h"
 #include "loader/decoders/decode.h"
+#include "loader/decoders/own_decoder.h"
+#include "loader/decoders/signature.h"
+#include "loader/picture/alpha_over_black.h"
 #include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
 
@@ -26,11 +30,6 @@ namespace tov::loader {
 bool png_rows_allowed = true;
 
 namespace {
-
-constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// The file's bytes read a block at a time.
-constexpr size_t block_bytes = 64 * 1024;
 
 // Chunk types as their four bytes read big-endian.
 constexpr uint32_t type_of(const char (&name)[5]) {
@@ -51,21 +50,22 @@ uint32_t big_endian(const uint8_t* p) {
 // part at a time) with its CRC gathered, then checked at the chunk's end.
 class chunk_reader {
  public:
-  explicit chunk_reader(FILE* file) : file_(file) {}
+  explicit chunk_reader(FILE* file) : in_(file) {}
 
   // Reads the bytes before the first chunk.
   bool signature_ok() {
     uint8_t head[8];
-    return raw(head, sizeof head) && std::memcmp(head, signature, sizeof head) == 0;
+    return in_.read(head, sizeof head) && format_of(head, sizeof head) == picture_format::png;
   }
 
   // Steps to the next chunk's data (the current one's rest skipped
   // unchecked). False at the end of the file.
   bool next(uint32_t& type, uint32_t& length) {
-    if (!skip(left_)) return false;
-    if (in_chunk_ && !skip(4)) return false;  // the CRC of a chunk not checked
+    if (!in_.skip(left_)) return false;
+    left_ = 0;
+    if (in_chunk_ && !in_.skip(4)) return false;  // the CRC of a chunk not checked
     uint8_t head[8];
-    if (!raw(head, sizeof head)) return false;
+    if (!in_.read(head, sizeof head)) return false;
     length = big_endian(head);
     type = big_endian(head + 4);
     if (length > 0x7FFFFFFFu) return false;
@@ -77,7 +77,7 @@ class chunk_reader {
 
   // Reads n bytes of the current chunk's data.
   bool data(uint8_t* out, size_t n) {
-    if (n > left_ || !raw(out, n)) return false;
+    if (n > left_ || !in_.read(out, n)) return false;
     crc_ = crc32_gzip_refl(crc_, out, n);
     left_ -= static_cast<uint32_t>(n);
     return true;
@@ -87,11 +87,10 @@ class chunk_reader {
   // buffer (at most n of them, at least one unless the data is all read).
   const uint8_t* peek(size_t n, size_t& got) {
     got = 0;
-    if (left_ == 0 || !fill()) return nullptr;
-    got = std::min({n, end_ - at_, static_cast<size_t>(left_)});
-    const uint8_t* bytes = buffer_.data() + at_;
+    if (left_ == 0) return nullptr;
+    const uint8_t* bytes = in_.take(std::min(n, static_cast<size_t>(left_)), got);
+    if (!bytes) return nullptr;
     crc_ = crc32_gzip_refl(crc_, bytes, got);
-    at_ += got;
     left_ -= static_cast<uint32_t>(got);
     return bytes;
   }
@@ -102,45 +101,13 @@ class chunk_reader {
   // Reads the current chunk's CRC once its data is read: whether it holds.
   bool crc_holds() {
     uint8_t stored[4];
-    if (left_ != 0 || !raw(stored, sizeof stored)) return false;
+    if (left_ != 0 || !in_.read(stored, sizeof stored)) return false;
     in_chunk_ = false;
     return big_endian(stored) == crc_;
   }
 
  private:
-  bool fill() {
-    if (at_ < end_) return true;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    at_ = 0;
-    return end_ > 0;
-  }
-
-  bool raw(uint8_t* out, size_t n) {
-    while (n > 0) {
-      if (!fill()) return false;
-      const size_t k = std::min(n, end_ - at_);
-      std::memcpy(out, buffer_.data() + at_, k);
-      at_ += k;
-      out += k;
-      n -= k;
-    }
-    return true;
-  }
-
-  bool skip(size_t n) {
-    while (n > 0) {
-      if (!fill()) return false;
-      const size_t k = std::min(n, end_ - at_);
-      at_ += k;
-      n -= k;
-    }
-    left_ = 0;
-    return true;
-  }
-
-  FILE* file_;
-  std::array<uint8_t, block_bytes> buffer_;
-  size_t at_ = 0, end_ = 0;
+  block_reader in_;
   uint32_t left_ = 0;      // data bytes of the current chunk not yet read
   uint32_t crc_ = 0;       // of the current chunk's type and data read so far
   bool in_chunk_ = false;  // its CRC not yet read
@@ -242,11 +209,6 @@ bool unfilter(int step, int filter, uint8_t* row, const uint8_t* prior, size_t n
 }
 
 // ---- rows to red, green, blue
-
-// A channel over black at alpha, rounded as the libpng path rounds.
-inline uint8_t over_black(unsigned value, unsigned alpha) {
-  return static_cast<uint8_t>((value * alpha + 127) / 255);
-}
 
 // The sample at index i of a row of samples of depth bits (below 8).
 inline unsigned packed_sample(const uint8_t* row, int i, int depth) {
@@ -407,7 +369,7 @@ bool inflate_row(chunk_reader& chunks, inflate_state& state, uint8_t* out, size_
       if (!chunks.crc_holds() || !chunks.next(type, length) || type != IDAT) return false;
     }
     size_t n = 0;
-    state.next_in = const_cast<uint8_t*>(chunks.peek(block_bytes, n));
+    state.next_in = const_cast<uint8_t*>(chunks.peek(file_block_bytes, n));
     state.avail_in = static_cast<uint32_t>(n);
     if (n == 0) return false;
   }
@@ -500,12 +462,11 @@ bool fit_rows(png_job& job) {
 }  // namespace
 
 int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report) {
-  if (!png_rows_allowed) return png_rows_unsuitable;
   std::unique_ptr<chunk_reader> chunks(new (std::nothrow) chunk_reader(file));
   std::unique_ptr<png_job> job(new (std::nothrow) png_job);
-  if (!chunks || !job) return png_rows_unsuitable;
+  if (!chunks || !job) return own_decoder_left;
   png_header header;
-  if (!read_up_to_image(*chunks, header)) return png_rows_unsuitable;
+  if (!read_up_to_image(*chunks, header)) return own_decoder_left;
   job->chunks = chunks.get();
   job->header = &header;
   job->fitter = &fitter;
@@ -514,11 +475,7 @@ int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, dec
   job->rgb.assign(static_cast<size_t>(header.width) * 3, 0);
   isal_inflate_init(&job->state);
   job->state.crc_flag = ISAL_ZLIB;
-  report.format = "PNG";
-  report.source_width = report.decoded_width = header.width;
-  report.source_height = report.decoded_height = header.height;
-  report.buffer_bytes = job->ring.size() + job->rgb.size();
-  fitter.begin(header.width, header.height, header.width, header.height, out);
+  begin_own_rows("PNG", header.width, header.height, job->ring.size() + job->rgb.size(), fitter, out, report);
   bool whole = true;
   const int threads = header.row_bytes * static_cast<size_t>(header.height) >= pipelined_bytes
                           ? start_workers(3) : 1;
@@ -541,8 +498,7 @@ int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, dec
       if (whole) job->fit(y);
     }
   }
-  fitter.finish();
-  return whole ? png_rows_ok : png_rows_unsuitable;
+  return end_own_rows(fitter, whole);
 }
 
 }  // namespace tov::loader

@@ -8,22 +8,18 @@
 
 #include <cstdio>
 
-#include "loader/picture/fit.h"
-#include "loader/picture/picture.h"
+#include "loader/decoders/own_decoder.h"
 
 namespace tov::loader {
-
-// Result codes of decode_png_rows.
-inline constexpr int png_rows_ok = 0;
-inline constexpr int png_rows_unsuitable = 1;  // decode it with libpng
 
 // Whether the loader may decode PNG rows here (the tests turn it off to
 // compare with libpng's decoding of the same file).
 extern bool png_rows_allowed;
 
-// Decodes the PNG file from its start and fits it into out, filling the
-// report as the libpng path does. Returns png_rows_ok, or
-// png_rows_unsuitable with out and the report to be filled again.
+// The own decoder of PNG (own_decoder.h): decodes the PNG file from its
+// start and fits it into out, filling the report as the libpng path does.
+// Returns own_decoder_took, or own_decoder_left with out and the report to
+// be filled again.
 int decode_png_rows(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report);
 
 }  // namespace tov::loader

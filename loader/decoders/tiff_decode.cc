@@ -18,7 +18,7 @@
 #include <tiffio.h>
 
 #include "loader/decoders/decode.h"
-#include "loader/decoders/shared_library.h"
+#include "loader/decoders/opened_library.h"
 #include "loader/picture/exif_orientation.h"
 #include "loader/picture/upright.h"
 
@@ -33,15 +33,7 @@ namespace {
   X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFClientOpenExt) X(TIFFClose) X(TIFFIsTiled) X(TIFFGetField) \
   X(TIFFGetFieldDefaulted) X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)
 
-struct tiff_functions {
-  static constexpr const char* library_name = "libtiff";
-  static constexpr const char* soname = TOV_LIBTIFF_SONAME;
-  TOV_TIFF_FUNCTIONS(TOV_FUNCTION_MEMBER)
-  const char* find(void* library) {
-    TOV_TIFF_FUNCTIONS(TOV_FIND_FUNCTION)
-    return nullptr;
-  }
-};
+TOV_OPENED_LIBRARY(tiff_functions, "libtiff", TOV_LIBTIFF_SONAME, TOV_TIFF_FUNCTIONS);
 
 // libtiff, once a file has needed it.
 const tiff_functions* libtiff = nullptr;

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "machine/host/processors.h"
+#include "machine/system/processors.h"
 
 namespace tov::loader {
 

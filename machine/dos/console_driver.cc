@@ -1,11 +1,11 @@
-// The emulated console driver. A table-driven parser splits the printed
-// bytes into characters, control codes and escape sequences (each state has
-// a table of byte ranges with an action and the next state); complete
-// control sequences are then looked up in a table by their final byte and
-// private marker. Characters go into text memory at the cursor with the
-// current attribute. Unknown sequences are swallowed whole, and so are the
-// strings a started program may print (OSC, DCS, APC, PM, SOS: a window
-// title, a sixel image, a kitty graphics command), up to a bounded length.
+// The emulated console driver. The escape-sequence tokenizer splits the
+// printed bytes into characters, control codes and escape sequences;
+// complete control sequences are then looked up in a table by their final
+// byte and private marker. Characters go into text memory at the cursor
+// with the current attribute, a Shift-JIS lead byte waiting for its trail
+// byte. Unknown sequences are swallowed whole, and so are the strings a
+// started program may print (OSC, DCS, APC, PM, SOS: a window title, a
+// sixel image, a kitty graphics command), up to a bounded length.
 #include "machine/dos/console_driver.h"
 
 #include <cstdint>
@@ -13,47 +13,39 @@
 #include "machine/dos/dos_calls.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/sjis.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 #include "machine/present/presenter.h"
+#include "machine/terminal/escape_tokenizer.h"
 
 namespace tov::machine {
 
 namespace {
 
-// States of the parser.
-enum class parser_state : uint8_t {
-  ground,               // plain text
-  sjis_trail,           // a lead byte was seen; its trail byte comes next
-  escape,               // after ESC
-  escape_intermediate,  // ESC and intermediate bytes (20h-2Fh)
-  csi_entry,            // after ESC [
-  csi_param,            // parameters of a control sequence
-  csi_intermediate,     // intermediate bytes of a control sequence
-  csi_ignore,           // a malformed control sequence, up to its final byte
-  string,               // inside an OSC, DCS, APC, PM or SOS string
-  string_escape,        // an ESC inside a string: ST when a backslash follows
-  stay,                 // in a transition: keep the state
+// How the console reads: as a terminal reads what is printed, every string
+// kind swallowed up to console_string_limit, sequences of any length, at
+// most 16 parameters, each at most 9999.
+constexpr escape_options console_reading = {
+    escape_stream::output, false, every_string, 0, console_string_limit, 9999, 16,
 };
 
-constexpr int max_params = 16;
-
-
-// The parser's working values: the pending lead byte, the parameters,
-// the private marker and intermediate byte of the sequence being read.
-struct parser_values {
-  parser_state state;
-  uint8_t lead;                // lead byte of a two-byte character
-  int16_t params[max_params];  // -1: parameter not given
-  int param_count;             // parameters started so far
-  uint8_t marker;              // private marker (3Ch-3Fh), 0 when none
-  uint8_t intermediate;        // last intermediate byte, 0 when none
+// The console's working values: the tokenizer, the pending lead byte, the
+// wrap and the saved cursor.
+struct console_values {
+  escape_tokenizer tokens;     // the printed bytes read so far
+  uint8_t lead;                // lead byte of a two-byte character, 0 when none
   bool wrap_pending;           // a character filled column 80; the next one wraps
   int16_t saved_column;        // ESC [ s
   int16_t saved_row;
-  long string_bytes;           // bytes of the string being swallowed
 };
 
-parser_values parser = {parser_state::ground, 0, {}, 0, 0, 0, false, 0, 0, 0};
+// The console's start values: plain text, no lead byte, no wrap.
+console_values start_values() {
+  console_values values{};
+  escape_start(values.tokens, console_reading);
+  return values;
+}
+
+console_values parser = start_values();
 
 // ---- Text memory -------------------------------------------------------
 
@@ -152,17 +144,10 @@ void put_character(uint16_t word, int width) {
   touched();
 }
 
-// ---- Parser actions ----------------------------------------------------
+// ---- Characters and control codes ------------------------------------
 
-using action = void (*)(uint8_t byte);
-
-void dispatch(uint8_t byte);
-
-// Does nothing with the byte.
-void a_ignore(uint8_t) {}
-
-// A control code in plain text: CR, LF, tab, backspace; the others do nothing.
-void a_execute(uint8_t byte) {
+// A control code: CR, LF, tab, backspace; the others do nothing.
+void execute(uint8_t byte) {
   display_state& d = display();
   switch (byte) {
     case '\r':
@@ -186,231 +171,69 @@ void a_execute(uint8_t byte) {
   }
 }
 
-// A one-byte character (ASCII, half-width katakana, other single bytes).
-void a_print(uint8_t byte) { put_character(byte, 1); }
-
-// The lead byte of a two-byte character, kept for its trail byte.
-void a_lead(uint8_t byte) { parser.lead = byte; }
-
-// The trail byte: the two-byte character goes into one cell (NEC's
-// half-width specials) or two.
-void a_double(uint8_t byte) {
-  uint16_t sjis = static_cast<uint16_t>(parser.lead << 8 | byte);
-  put_character(sjis_to_cell(sjis), is_half_width_special(sjis) ? 1 : 2);
-}
-
-// A byte that cannot follow the lead byte: the lead byte is dropped and the
-// byte read again as plain text.
-void a_bad_trail(uint8_t byte) { dispatch(byte); }
-
-// Start of a sequence: clears the parameters.
-void a_clear(uint8_t) {
-  parser.param_count = 0;
-  parser.marker = 0;
-  parser.intermediate = 0;
-  for (int16_t& p : parser.params) p = -1;
-}
-
-// An intermediate byte.
-void a_collect(uint8_t byte) { parser.intermediate = byte; }
-
-// A private marker (3Ch-3Fh) at the start of the parameters.
-void a_marker(uint8_t byte) { parser.marker = byte; }
-
-// A parameter digit or separator.
-void a_param(uint8_t byte) {
-  if (parser.param_count == 0) parser.param_count = 1;
-  if (byte == ';') {
-    if (parser.param_count < max_params) ++parser.param_count;
-    return;
+// A byte of text: a one-byte character (ASCII, half-width katakana, other
+// single bytes), the lead byte of a two-byte character, kept, or its trail
+// byte: the two-byte character goes into one cell (NEC's half-width
+// specials) or two. A byte that cannot follow a lead byte drops it and
+// stands for itself.
+void print(uint8_t byte) {
+  if (parser.lead != 0) {
+    const uint8_t lead = parser.lead;
+    parser.lead = 0;
+    if (is_sjis_trail(byte)) {
+      uint16_t sjis = static_cast<uint16_t>(lead << 8 | byte);
+      put_character(sjis_to_cell(sjis), is_half_width_special(sjis) ? 1 : 2);
+      return;
+    }
   }
-  int16_t& p = parser.params[parser.param_count - 1];
-  int value = (p < 0 ? 0 : p) * 10 + (byte - '0');
-  p = static_cast<int16_t>(value > 9999 ? 9999 : value);
+  if (is_sjis_lead(byte)) parser.lead = byte;
+  else put_character(byte, 1);
 }
 
 // ESC and a final byte: reverse index; the others are swallowed.
-void a_esc_dispatch(uint8_t byte) {
-  if (parser.intermediate != 0) return;
-  if (byte == 'M') {
-    display_state& d = display();
-    parser.wrap_pending = false;
-    if (d.cursor_row == 0) scroll_down();
-    else --d.cursor_row;
-    touched();
+void esc_dispatch(const escape_tokenizer& t) {
+  if (t.intermediate_count != 0 || t.final != 'M') return;
+  display_state& d = display();
+  parser.wrap_pending = false;
+  if (d.cursor_row == 0) scroll_down();
+  else --d.cursor_row;
+  touched();
+}
+
+void csi_dispatch(const escape_tokenizer& t);
+
+// Runs a token; the text memory changes only by characters, controls and
+// the sequences the console knows.
+void run_token(token_kind kind, const escape_tokenizer& t) {
+  if (kind != token_kind::text) parser.lead = 0;  // a lead byte needs its trail at once
+  switch (kind) {
+    case token_kind::text: print(t.byte); break;
+    case token_kind::control: execute(t.byte); break;
+    case token_kind::escape: esc_dispatch(t); break;
+    case token_kind::csi: csi_dispatch(t); break;
+    default: break;  // strings, broken sequences; none while one is read
   }
 }
 
-void a_csi_dispatch(uint8_t byte);
-
-// The start of a string (ESC ], P, _, ^ or X): its bytes are counted from 0.
-void a_string_start(uint8_t) { parser.string_bytes = 0; }
-
-// A byte of a string: swallowed; past the limit the string ends and the
-// byte is read as plain text.
-void a_string_byte(uint8_t byte) {
-  if (parser.string_bytes < console_string_limit) {
-    ++parser.string_bytes;
-    return;
-  }
-  parser.state = parser_state::ground;
-  dispatch(byte);
-}
-
-// An ESC inside a string followed by a byte other than the backslash of ST:
-// the string ends there and a new escape sequence begins with that byte.
-void a_string_new_escape(uint8_t byte) {
-  a_clear(byte);
-  dispatch(byte);
-}
-
-// ---- Transition tables -------------------------------------------------
-
-// One transition: bytes first..last run the action and go to next.
-struct transition {
-  uint8_t first, last;
-  action run;
-  parser_state next;
-};
-
-// Bytes that mean the same in every state within a sequence.
-#define TOV_SEQUENCE_CONTROLS                                 \
-  {0x00, 0x17, a_execute, parser_state::stay},                \
-      {0x18, 0x18, a_ignore, parser_state::ground},           \
-      {0x19, 0x19, a_execute, parser_state::stay},            \
-      {0x1A, 0x1A, a_ignore, parser_state::ground},           \
-      {0x1B, 0x1B, a_clear, parser_state::escape},            \
-      {0x1C, 0x1F, a_execute, parser_state::stay},            \
-      {0x7F, 0x7F, a_ignore, parser_state::stay},             \
-      {0x80, 0xFF, a_bad_trail, parser_state::ground}
-
-constexpr transition ground_table[] = {
-    {0x00, 0x1A, a_execute, parser_state::stay},
-    {0x1B, 0x1B, a_clear, parser_state::escape},
-    {0x1C, 0x1F, a_execute, parser_state::stay},
-    {0x20, 0x7E, a_print, parser_state::stay},
-    {0x7F, 0x7F, a_ignore, parser_state::stay},
-    {0x80, 0x80, a_print, parser_state::stay},
-    {0x81, 0x9F, a_lead, parser_state::sjis_trail},
-    {0xA0, 0xDF, a_print, parser_state::stay},
-    {0xE0, 0xFC, a_lead, parser_state::sjis_trail},
-    {0xFD, 0xFF, a_print, parser_state::stay},
-};
-
-constexpr transition sjis_trail_table[] = {
-    {0x00, 0x3F, a_bad_trail, parser_state::ground},
-    {0x40, 0x7E, a_double, parser_state::ground},
-    {0x7F, 0x7F, a_bad_trail, parser_state::ground},
-    {0x80, 0xFC, a_double, parser_state::ground},
-    {0xFD, 0xFF, a_bad_trail, parser_state::ground},
-};
-
-constexpr transition escape_table[] = {
-    TOV_SEQUENCE_CONTROLS,
-    {0x20, 0x2F, a_collect, parser_state::escape_intermediate},
-    {0x5B, 0x5B, a_clear, parser_state::csi_entry},
-    {0x5D, 0x5D, a_string_start, parser_state::string},  // OSC
-    {0x50, 0x50, a_string_start, parser_state::string},  // DCS
-    {0x5F, 0x5F, a_string_start, parser_state::string},  // APC
-    {0x5E, 0x5E, a_string_start, parser_state::string},  // PM
-    {0x58, 0x58, a_string_start, parser_state::string},  // SOS
-    {0x30, 0x7E, a_esc_dispatch, parser_state::ground},
-};
-
-constexpr transition escape_intermediate_table[] = {
-    TOV_SEQUENCE_CONTROLS,
-    {0x20, 0x2F, a_collect, parser_state::stay},
-    {0x30, 0x7E, a_ignore, parser_state::ground},
-};
-
-constexpr transition csi_entry_table[] = {
-    TOV_SEQUENCE_CONTROLS,
-    {0x20, 0x2F, a_collect, parser_state::csi_intermediate},
-    {0x30, 0x39, a_param, parser_state::csi_param},
-    {0x3A, 0x3A, a_ignore, parser_state::csi_ignore},
-    {0x3B, 0x3B, a_param, parser_state::csi_param},
-    {0x3C, 0x3F, a_marker, parser_state::csi_param},
-    {0x40, 0x7E, a_csi_dispatch, parser_state::ground},
-};
-
-constexpr transition csi_param_table[] = {
-    TOV_SEQUENCE_CONTROLS,
-    {0x20, 0x2F, a_collect, parser_state::csi_intermediate},
-    {0x30, 0x39, a_param, parser_state::stay},
-    {0x3A, 0x3A, a_ignore, parser_state::csi_ignore},
-    {0x3B, 0x3B, a_param, parser_state::stay},
-    {0x3C, 0x3F, a_ignore, parser_state::csi_ignore},
-    {0x40, 0x7E, a_csi_dispatch, parser_state::ground},
-};
-
-constexpr transition csi_intermediate_table[] = {
-    TOV_SEQUENCE_CONTROLS,
-    {0x20, 0x2F, a_collect, parser_state::stay},
-    {0x30, 0x3F, a_ignore, parser_state::csi_ignore},
-    {0x40, 0x7E, a_csi_dispatch, parser_state::ground},
-};
-
-constexpr transition csi_ignore_table[] = {
-    TOV_SEQUENCE_CONTROLS,
-    {0x20, 0x3F, a_ignore, parser_state::stay},
-    {0x40, 0x7E, a_ignore, parser_state::ground},
-};
-
-#undef TOV_SEQUENCE_CONTROLS
-
-// A string ends at BEL (as xterm ends an OSC), at ST (ESC and a backslash), or
-// is cancelled by CAN or SUB; every other byte, CP932 or not, is its content.
-constexpr transition string_table[] = {
-    {0x07, 0x07, a_ignore, parser_state::ground},
-    {0x18, 0x18, a_ignore, parser_state::ground},
-    {0x1A, 0x1A, a_ignore, parser_state::ground},
-    {0x1B, 0x1B, a_ignore, parser_state::string_escape},
-    {0x00, 0xFF, a_string_byte, parser_state::stay},
-};
-
-constexpr transition string_escape_table[] = {
-    {0x5C, 0x5C, a_ignore, parser_state::ground},
-    {0x00, 0xFF, a_string_new_escape, parser_state::escape},
-};
-
-// The table of each state, in the order of parser_state.
-struct state_table {
-  const transition* begin;
-  const transition* end;
-};
-
-template <size_t N>
-constexpr state_table table_of(const transition (&t)[N]) {
-  return {t, t + N};
-}
-
-constexpr state_table state_tables[] = {
-    table_of(ground_table),           table_of(sjis_trail_table),
-    table_of(escape_table),           table_of(escape_intermediate_table),
-    table_of(csi_entry_table),        table_of(csi_param_table),
-    table_of(csi_intermediate_table), table_of(csi_ignore_table),
-    table_of(string_table),           table_of(string_escape_table),
-};
-
-// Runs one byte through the tables: the first range that holds the byte
-// gives the action and the next state.
-void dispatch(uint8_t byte) {
-  const state_table& table = state_tables[static_cast<int>(parser.state)];
-  for (const transition* t = table.begin; t != table.end; ++t) {
-    if (byte < t->first || byte > t->last) continue;
-    if (t->next != parser_state::stay) parser.state = t->next;
-    t->run(byte);
-    return;
-  }
+// Reads one printed byte; a byte that ended a sequence without being part
+// of it is read again.
+void read_byte(uint8_t byte) {
+  escape_tokenizer& t = parser.tokens;
+  do run_token(escape_read(t, byte), t);
+  while (!t.taken);
 }
 
 // ---- Control sequences -------------------------------------------------
 
 // Parameter i, or fallback when it is missing (or 0 where 0 means the default).
 int param(int i, int fallback) {
-  int16_t p = i < parser.param_count ? parser.params[i] : -1;
-  return p < 0 ? fallback : p;
+  uint32_t value = 0;
+  parameter_value(parser.tokens.parameters, i, 0, static_cast<uint32_t>(fallback), &value);
+  return static_cast<int>(value);
 }
+
+// Parameters given, 0 when there are none.
+int param_count() { return parser.tokens.parameters.count; }
 
 // At least one: counts and positions where 0 stands for 1.
 int count_param(int i) {
@@ -479,7 +302,7 @@ uint8_t colour_bits(int digit) {
 // 8 secret.
 void csi_attributes(uint8_t) {
   display_state& d = display();
-  int count = parser.param_count == 0 ? 1 : parser.param_count;
+  int count = param_count() == 0 ? 1 : param_count();
   uint8_t attr = d.current_attr;
   for (int i = 0; i < count; ++i) {
     int p = param(i, 0);
@@ -507,7 +330,7 @@ void csi_attributes(uint8_t) {
 void csi_nec_mode(uint8_t final) {
   display_state& d = display();
   uint8_t set = final == 'h';
-  for (int i = 0; i < (parser.param_count == 0 ? 1 : parser.param_count); ++i) {
+  for (int i = 0; i < (param_count() == 0 ? 1 : param_count()); ++i) {
     int p = param(i, 0);
     if (p == 5) d.cursor_visible = !set;
     else if (p == 1) d.function_line_visible = !set;
@@ -518,7 +341,7 @@ void csi_nec_mode(uint8_t final) {
 // ESC [ ? 25 h / l: cursor shown (h) or hidden (l).
 void csi_dec_mode(uint8_t final) {
   display_state& d = display();
-  for (int i = 0; i < parser.param_count; ++i)
+  for (int i = 0; i < param_count(); ++i)
     if (param(i, 0) == 25) d.cursor_visible = final == 'h';
   touched();
 }
@@ -529,6 +352,9 @@ void csi_save(uint8_t) {
   parser.saved_row = display().cursor_row;
 }
 void csi_restore(uint8_t) { move_cursor(parser.saved_column, parser.saved_row); }
+
+// What a control sequence does, given its final byte.
+using action = void (*)(uint8_t final);
 
 // One control sequence: its final byte and private marker.
 struct sequence {
@@ -546,12 +372,14 @@ constexpr sequence sequences[] = {
     {'m', 0, csi_attributes},   {'s', 0, csi_save},         {'u', 0, csi_restore},
 };
 
-// A complete control sequence: looked up and run; unknown ones do nothing.
-void a_csi_dispatch(uint8_t byte) {
-  if (parser.intermediate != 0) return;
+// A complete control sequence: looked up and run; unknown ones do nothing,
+// and so do those with intermediate bytes, sub-parameters or a private
+// marker after the first parameter byte.
+void csi_dispatch(const escape_tokenizer& t) {
+  if (t.intermediate_count != 0 || !parameters_plain(t.parameters)) return;
   for (const sequence& s : sequences) {
-    if (s.final == byte && s.marker == parser.marker) {
-      s.run(byte);
+    if (s.final == t.final && s.marker == t.marker) {
+      s.run(t.final);
       return;
     }
   }
@@ -561,12 +389,12 @@ void a_csi_dispatch(uint8_t byte) {
 
 // Runs each byte through the parser.
 void console_write(std::string_view bytes) {
-  for (char c : bytes) dispatch(static_cast<uint8_t>(c));
+  for (char c : bytes) read_byte(static_cast<uint8_t>(c));
 }
 
 // Start state of the console.
 void console_reset() {
-  parser = {parser_state::ground, 0, {}, 0, 0, 0, false, 0, 0, 0};
+  parser = start_values();
   display_state& d = display();
   d.cursor_column = 0;
   d.cursor_row = 0;

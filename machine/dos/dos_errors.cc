@@ -5,9 +5,10 @@
 
 namespace tov::machine {
 
-uint16_t dos_error_from_errno(int err) {
+uint16_t dos_error_from_errno(int err, errno_context context) {
   switch (err) {
     case ENOENT:
+      return context == errno_context::file ? dos_file_not_found : dos_path_not_found;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:

@@ -18,7 +18,13 @@ inline constexpr uint16_t dos_write_protected = 19;
 inline constexpr uint16_t dos_write_fault = 29;
 inline constexpr uint16_t dos_general_failure = 31;
 
-// errno as a DOS error code.
-uint16_t dos_error_from_errno(int err);
+// What the failed call was given, where the DOS code depends on it: a name
+// that does not exist (ENOENT) is "path not found" in a path (a directory
+// to search or to make an entry in), "file not found" as the file that a
+// call works on (deletion, attributes).
+enum class errno_context { path, file };
+
+// errno as a DOS error code, for a call given context.
+uint16_t dos_error_from_errno(int err, errno_context context = errno_context::path);
 
 }  // namespace tov::machine

@@ -3,16 +3,15 @@
 
 #include <vector>
 
+#include "machine/dos/dos_errors.h"
 #include "machine/dos/name_aliases.h"
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
 #include "machine/pc98/sjis.h"
 
 namespace tov::machine {
 
 namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool has_ascii_letter(const std::string& name) {
   for (char c : name)
@@ -118,7 +117,7 @@ std::size_t last_component_start(std::string_view dos_path) {
       ++i;  // the second byte is part of the character
       continue;
     }
-    if (is_separator(dos_path[i])) start = i + 1;
+    if (is_path_separator(dos_path[i])) start = i + 1;
   }
   return start;
 }
@@ -141,23 +140,23 @@ int map_dos_path(std::string_view dos_path, std::string* host_path, last_compone
   bool alias_used = false;
   if (through_alias) *through_alias = false;
   host_path->clear();
-  if (dos_path.empty()) return 2;
-  if (has_drive(dos_path)) return 3;
-  std::string host = is_separator(dos_path[0]) ? "/" : "";
+  if (dos_path.empty()) return dos_file_not_found;
+  if (has_drive(dos_path)) return dos_path_not_found;
+  std::string host = is_path_separator(dos_path[0]) ? "/" : "";
   std::size_t i = 0;
   bool final_separator = false;
   while (i < dos_path.size()) {
-    final_separator = is_separator(dos_path[i]);
+    final_separator = is_path_separator(dos_path[i]);
     if (final_separator) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < dos_path.size() && !is_separator(dos_path[end]))
+    while (end < dos_path.size() && !is_path_separator(dos_path[end]))
       end += is_sjis_lead(static_cast<uint8_t>(dos_path[end])) ? 2 : 1;
     if (end > dos_path.size()) end = dos_path.size();
     std::size_t next = end;
-    while (next < dos_path.size() && is_separator(dos_path[next])) ++next;
+    while (next < dos_path.size() && is_path_separator(dos_path[next])) ++next;
     const bool is_last = next == dos_path.size();
     const bool exact = last == last_component::exact && is_last;
     const std::string name = resolve_component(host, dos_path.substr(i, end - i), is_last, exact, &alias_used);

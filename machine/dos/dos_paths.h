@@ -10,6 +10,10 @@
 
 namespace tov::machine {
 
+// True for a separator between the components of a DOS path: "\" as on
+// DOS, and "/" as users of this host write it.
+constexpr bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
 // Where the last component of a DOS path begins: just after its last "\",
 // "/" or drive colon, or 0 when there is none. Second bytes of two-byte
 // characters are never taken for separators.
@@ -36,8 +40,9 @@ enum class last_component : uint8_t {
 // stands for also names a new file (a copy keeps the file's own name). A
 // component that is not found stays as given, so a new file or directory can
 // be named. through_alias, when given, says whether an alias was resolved.
-// Returns 0, or the DOS error code: 3 for a path with a drive (there are no
-// drives on this host), 2 for an empty path.
+// Returns 0, or the DOS error code (dos_errors.h): dos_path_not_found for a
+// path with a drive (there are no drives on this host), dos_file_not_found
+// for an empty path.
 int map_dos_path(std::string_view dos_path, std::string* host_path,
                  last_component last = last_component::any_case, bool* through_alias = nullptr);
 

@@ -18,8 +18,8 @@
 #include "machine/dos/dos_records.h"
 #include "machine/dos/dos_wildcard.h"
 #include "machine/dos/name_aliases.h"
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
 
 namespace tov::machine {
 
@@ -133,8 +133,7 @@ int find_first(const regs* in, regs* out, const char* pattern) {
     return fail_with(out, dos_path_not_found);
   std::vector<std::string> names;
   if (fs_list_directory(host_dir.c_str(), &names) != 0)
-    return fail_with(out, errno == ENOENT || errno == ENOTDIR ? dos_path_not_found
-                                                         : dos_error_from_errno(errno));
+    return fail_with(out, dos_error_from_errno(errno));
   const std::vector<named_entry> entries = name_entries(std::move(names));
   if (dir_part.empty()) keep_given_aliases(entries);
   const dos_pattern wanted = make_dos_pattern(text.substr(name_start));
@@ -197,7 +196,7 @@ int delete_file(regs* out, const char* path) {
   if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
   file_status st;
   if (fs_lstat(host.c_str(), &st) != 0)
-    return fail_with(out, errno == ENOENT ? dos_file_not_found : dos_error_from_errno(errno));
+    return fail_with(out, dos_error_from_errno(errno, errno_context::file));
   if (st.kind == file_kind::directory) return fail_with(out, dos_access_denied);
   if (st.kind != file_kind::symbolic_link && !(st.permissions & permission_owner_write))
     return fail_with(out, dos_access_denied);
@@ -212,7 +211,7 @@ int file_attributes(const regs* in, regs* out, const char* path) {
   if (mapped != 0) return fail_with(out, static_cast<uint16_t>(mapped));
   file_status st;
   if (fs_stat(host.c_str(), &st) != 0)
-    return fail_with(out, errno == ENOENT ? dos_file_not_found : dos_error_from_errno(errno));
+    return fail_with(out, dos_error_from_errno(errno, errno_context::file));
   if (in->h.al == 0) {
     out->x.cx = attributes_of(host_name_of(host), st);
     return succeed_with(out);

@@ -2,26 +2,19 @@
 #include "machine/dos/dos_wildcard.h"
 
 #include <cstddef>
-#include <cstdint>
 
-#include "machine/pc98/sjis.h"
+#include "machine/pc98/sjis_case.h"
 
 namespace tov::machine {
 
 namespace {
-
-// ASCII upper case, leaving second bytes of two-byte characters alone.
-char fold(char c, bool second) {
-  if (!second && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  return c;
-}
 
 // Marks which bytes of a CP932 text are second bytes of two-byte characters.
 void mark_second_bytes(std::string_view text, bool* second) {
   bool next_is_second = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     second[i] = next_is_second;
-    next_is_second = !next_is_second && is_sjis_lead(static_cast<uint8_t>(text[i]));
+    next_is_second = sjis_second_follows(text[i], next_is_second);
   }
 }
 
@@ -32,8 +25,8 @@ void lay_out_part(std::string_view text, char* field, std::size_t width) {
   std::size_t i = 0;
   for (; i < width && i < text.size(); ++i) {
     if (text[i] == '*' && !next_is_second) break;
-    field[i] = fold(text[i], next_is_second);
-    next_is_second = !next_is_second && is_sjis_lead(static_cast<uint8_t>(text[i]));
+    field[i] = sjis_upper(text[i], next_is_second);
+    next_is_second = sjis_second_follows(text[i], next_is_second);
   }
   const bool star = i < width && i < text.size() && text[i] == '*';
   for (; i < width; ++i) field[i] = star ? '?' : ' ';
@@ -54,7 +47,7 @@ bool part_matches(const char* field, std::size_t width, std::string_view part,
     if (p == '?') continue;
     const char c = i < part.size() ? part[i] : ' ';
     const bool second = i < part.size() && part_second[i];
-    if (p != fold(c, second)) return false;
+    if (p != sjis_upper(c, second)) return false;
   }
   return true;
 }

@@ -6,7 +6,7 @@
 
 #include "machine/dos/dos_paths.h"
 #include "machine/dos/stream_records.h"
-#include "machine/host/file_calls.h"
+#include "machine/system/file_calls.h"
 
 namespace tov::machine {
 

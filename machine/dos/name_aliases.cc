@@ -6,10 +6,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
-#include "machine/host/utf8.h"
+#include "machine/dos/dos_paths.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
+#include "machine/system/utf8.h"
 #include "machine/pc98/sjis.h"
+#include "machine/pc98/sjis_case.h"
 
 namespace tov::machine {
 
@@ -60,7 +62,8 @@ name_char next_char(std::string_view name, std::size_t* at) {
   if (!utf8_to_cp932(utf8, &cp932) || cp932.empty() || cp932.size() > 2 || cp932_to_utf8(cp932) != utf8)
     return {char_kind::other, {}};
   if (cp932.size() == 1 && static_cast<uint8_t>(cp932[0]) < 0x80) return {char_kind::other, {}};
-  if (cp932.size() == 2 && cp932[1] == '\\') return {char_kind::other, {}};  // 5Ch reads as a separator
+  // A second byte 5Ch reads as a separator.
+  if (cp932.size() == 2 && is_path_separator(cp932[1])) return {char_kind::other, {}};
   return {char_kind::name, cp932};
 }
 
@@ -74,13 +77,7 @@ std::vector<name_char> chars_of(std::string_view name) {
 // Upper case of ASCII letters; second bytes of two-byte characters kept.
 std::string folded(std::string_view cp932) {
   std::string out(cp932);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (is_sjis_lead(static_cast<uint8_t>(out[i]))) {
-      ++i;
-      continue;
-    }
-    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-  }
+  sjis_upper_text(out.data(), out.size());
   return out;
 }
 
@@ -180,9 +177,13 @@ std::vector<named_entry> name_entries(std::vector<std::string> host_names) {
       int& n = next_number.try_emplace(key, 1).first->second;
       e.dos.clear();
       for (; n <= last_alias_number; ++n) {
-        const std::string tail = "~" + std::to_string(n);
+        std::string tail = "~";
+        tail += std::to_string(n);
         std::string candidate = cut(base, 8 - tail.size()) + tail;
-        if (!extension.empty()) candidate += "." + extension;
+        if (!extension.empty()) {
+          candidate += '.';
+          candidate += extension;
+        }
         if (taken.insert(folded(candidate)).second) {
           e.dos = candidate;
           ++n;
@@ -197,7 +198,7 @@ std::vector<named_entry> name_entries(std::vector<std::string> host_names) {
 }
 
 bool same_dos_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && folded(a) == folded(b);
+  return sjis_same_ignoring_case(a, b);
 }
 
 bool may_be_alias(std::string_view cp932_name) {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "machine/dos/dos_paths.h"
-#include "machine/host/codepage.h"
-#include "machine/host/file_calls.h"
-#include "machine/host/process.h"
-#include "machine/host/terminal.h"
+#include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
+#include "machine/system/process.h"
+#include "machine/terminal/terminal.h"
 #include "machine/present/presenter.h"
 
 namespace tov::machine {

@@ -13,8 +13,8 @@
 #include "machine/dos/dos_paths.h"
 #include "machine/dos/dos_streams.h"
 #include "machine/dos/stream_records.h"
-#include "machine/host/file_calls.h"
-#include "machine/host/temporary_files.h"
+#include "machine/system/file_calls.h"
+#include "machine/system/temporary_files.h"
 
 namespace tov::machine {
 

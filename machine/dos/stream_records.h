@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/host/file_calls.h"
+#include "machine/system/file_calls.h"
 
 namespace tov::machine {
 

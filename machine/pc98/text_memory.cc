@@ -1,11 +1,8 @@
 // Text memory as the CPU sees it: character words at A000h (two bytes a
 // cell, 160 bytes a line) and attribute bytes at A200h (the even byte of
-// each cell), and the pairing of a row's cells into characters.
-#include "machine/pc98/text_memory.h"
-
+// each cell).
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/pc98_devices.h"
-#include "machine/pc98/sjis.h"
 
 namespace tov::machine {
 
@@ -51,22 +48,6 @@ void text_poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
     d.text_attrs[cell] = value;
   }
   ++d.text_generation;
-}
-
-// Pairs the cells of a row from the left.
-void row_parts(const uint16_t* row_chars, cell_part* parts) {
-  int column = 0;
-  while (column < text_columns) {
-    uint16_t word = row_chars[column];
-    if (!is_double_byte_cell(word) || is_half_width_cell(word)) {
-      parts[column++] = cell_part::single;
-    } else if (column + 1 < text_columns && row_chars[column + 1] == word) {
-      parts[column++] = cell_part::left;
-      parts[column++] = cell_part::right;
-    } else {
-      parts[column++] = cell_part::lone;
-    }
-  }
 }
 
 }  // namespace tov::machine

@@ -11,8 +11,9 @@
 
 namespace tov::machine {
 
-inline constexpr int block_cell_width = 8;
-inline constexpr int block_cell_height = 16;
+// A block cell is the picture under one text cell.
+inline constexpr int block_cell_width = picture_cell_width;
+inline constexpr int block_cell_height = picture_cell_height;
 
 // Fills cell with the look of the 8 x 16 colour numbers at colours (a row
 // every stride bytes) shown through palette (16 colours as 0xRRGGBB): the

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/system/utf8.h"
+
 namespace tov::machine {
 
 namespace {
@@ -25,14 +27,9 @@ constexpr std::array<const char*, 31> signs_e0 = {
     "╳", "?", "?", "?", "?", "?", "?", "?", "",  "",  "",  "",  "\\", "", "",
 };
 
-// The half-width katakana A1h to DFh (U+FF61 to U+FF9F) as UTF-8.
-void katakana(unsigned code, char* out) {
-  const unsigned cp = 0xFF61 + (code - 0xA1);
-  out[0] = static_cast<char>(0xE0 | (cp >> 12));
-  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  out[3] = '\0';
-}
+// The half-width katakana A1h to DFh (U+FF61 to U+FF9F) as UTF-8, three
+// bytes and the NUL.
+void katakana(unsigned code, char* out) { out[utf8_encode(0xFF61 + (code - 0xA1), out)] = '\0'; }
 
 // The glyphs of all 3 x 94 cells, built once.
 struct glyph_table {

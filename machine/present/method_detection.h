@@ -4,7 +4,7 @@
 // what libchafa reads of the environment.
 #pragma once
 
-#include "machine/host/terminal_replies.h"
+#include "machine/terminal/terminal_replies.h"
 #include "machine/present/picture_layer.h"
 
 namespace tov::machine {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/terminal.h"
+#include "machine/terminal/terminal.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
@@ -43,7 +43,7 @@ struct kitty_state {
   int first_row, rows;    // the view it was placed for
 };
 
-kitty_state kitty = {{0, 0, 0, 0, 0, 0, 0}, false, 0, 0};
+kitty_state kitty = {};
 
 // Appends data as base64.
 void append_base64(const unsigned char* data, size_t size, std::string* out) {
@@ -75,15 +75,8 @@ void transmit(const shown_picture& picture, const frame_view& view, std::string*
            scaled_edge(picture.x1, width, picture_width),
            scaled_edge(picture.y1, height, picture_height)};
   const int w = image.x1 - image.x0, h = image.y1 - image.y0;
-  std::vector<int> source_x(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x) source_x[x] = scaled_source(image.x0 + x, width, picture_width);
-  std::vector<uint8_t> colours(static_cast<size_t>(w) * h);
-  uint8_t* c = colours.data();
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row =
-        picture.colours + scaled_source(image.y0 + y, height, picture_height) * picture_width;
-    for (int x = 0; x < w; ++x) *c++ = row[source_x[x]];
-  }
+  std::vector<uint8_t> colours;
+  scaled_area(picture, view.cell_width, view.cell_height, image.x0, image.y0, w, h, &colours);
   std::string png;
   if (!write_indexed_png(colours.data(), w, h, picture.palette, &png)) {
     std::fprintf(stderr, "tov: the picture could not be compressed for the terminal\n");
@@ -155,7 +148,7 @@ bool place(const frame_view& view, std::string* out) {
 // The picture lies under the text, so no text cell needs drawing again.
 bool kitty_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  if (!picture.visible || !view.pictures) {
+  if (!picture.visible || !view.picture_may_show) {
     if (view.leaving && kitty.sent.serial) {
       unplace(out, true);
       kitty.sent.serial = 0;
@@ -191,7 +184,7 @@ void kitty_end(std::string*) {}
 
 // A fresh terminal: it holds no image.
 void kitty_reset() {
-  kitty = {{0, 0, 0, 0, 0, 0, 0}, false, 0, 0};
+  kitty = {};
   terminal_set_picture_removal({});
 }
 

@@ -32,13 +32,13 @@ struct picture_cell {
 
 // What the terminal shows in the frame being drawn.
 struct frame_view {
-  bool cleared;     // the terminal was just cleared
-  bool pictures;    // the picture may show (not under the size notice, not at the end)
-  bool leaving;     // the last frame before TOV ends: the terminal may free the picture
-  int first_row;    // the first text row the terminal shows (1 on a 24-row terminal
-                    // while the cursor is on the last row)
-  int rows;         // how many text rows it shows, from first_row
-  int cell_width;   // a cell's size in pixels
+  bool cleared;           // the terminal was just cleared
+  bool picture_may_show;  // not under the size notice, not at the end
+  bool leaving;           // the last frame before TOV ends: the terminal may free the picture
+  int first_row;          // the first text row the terminal shows (1 on a 24-row terminal
+                          // while the cursor is on the last row)
+  int rows;               // how many text rows it shows, from first_row
+  int cell_width;         // a cell's size in pixels
   int cell_height;
 };
 

@@ -1,10 +1,11 @@
 // The shown page read through the palette into colour numbers, cached by
 // the graphics generation, with the picture's own area; the mean colour of a
-// cell.
+// cell; an area of the picture scaled to the terminal's cells.
 #include "machine/present/picture_pixels.h"
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/graphics_hardware.h"
@@ -14,6 +15,8 @@ namespace tov::machine {
 namespace {
 
 constexpr int picture_pixel_count = picture_width * picture_height;
+static_assert(picture_cell_width * text_columns == picture_width &&
+              picture_cell_height * text_lines == picture_height);
 
 // A conversion of the shown page.
 struct conversion {
@@ -101,20 +104,33 @@ const shown_picture& current_picture() {
 void forget_picture() { cache.converted = false; }
 
 uint32_t picture_cell_mean(int column, int row) {
-  constexpr int cell_width = picture_width / text_columns;
-  constexpr int cell_height = picture_height / text_lines;
   uint32_t r = 0, g = 0, b = 0;
-  for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
-    const uint8_t* c = &cache.picture.colours[y * picture_width + column * cell_width];
-    for (int x = 0; x < cell_width; ++x) {
+  for (int y = row * picture_cell_height; y < (row + 1) * picture_cell_height; ++y) {
+    const uint8_t* c = &cache.picture.colours[y * picture_width + column * picture_cell_width];
+    for (int x = 0; x < picture_cell_width; ++x) {
       const uint32_t rgb = cache.picture.palette[c[x]];
       r += rgb >> 16;
       g += (rgb >> 8) & 0xFF;
       b += rgb & 0xFF;
     }
   }
-  constexpr uint32_t n = cell_width * cell_height;
+  constexpr uint32_t n = picture_cell_width * picture_cell_height;
   return ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
+}
+
+void scaled_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
+                 int width, int height, std::vector<uint8_t>* colours) {
+  const int span_width = text_columns * cell_width;
+  const int span_height = text_lines * cell_height;
+  std::vector<int> source_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) source_x[x] = scaled_source(x0 + x, span_width, picture_width);
+  colours->resize(static_cast<size_t>(width) * height);
+  uint8_t* c = colours->data();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row =
+        picture.colours + scaled_source(y0 + y, span_height, picture_height) * picture_width;
+    for (int x = 0; x < width; ++x) *c++ = row[source_x[x]];
+  }
 }
 
 }  // namespace tov::machine

@@ -6,11 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tov::machine {
 
 inline constexpr int picture_width = 640;
 inline constexpr int picture_height = 400;
+
+// The picture's pixels under one text cell of the 80 x 25 screen.
+inline constexpr int picture_cell_width = 8;
+inline constexpr int picture_cell_height = 16;
 
 // The graphics layer as the terminal should show it.
 struct shown_picture {
@@ -48,5 +53,11 @@ constexpr int scaled_source(int at, int span, int size) {
 constexpr int scaled_edge(int source, int span, int size) {
   return static_cast<int>((2LL * span * source + size - 1) / size / 2);
 }
+
+// The area x0 <= x < x0 + width, y0 <= y < y0 + height of the picture
+// scaled by nearest pixel to 80 x 25 cells of cell_width x cell_height
+// pixels, into colours as colour numbers, row by row.
+void scaled_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
+                 int width, int height, std::vector<uint8_t>* colours);
 
 }  // namespace tov::machine

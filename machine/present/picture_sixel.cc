@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
 #include "machine/present/sixel_encoder.h"
-#include "machine/present/text_cells.h"
+#include "machine/present/cell_glyphs.h"
 
 namespace tov::machine {
 
@@ -61,18 +61,10 @@ void encode(const shown_picture& picture, const frame_view& view) {
       image.cell_height == view.cell_height)
     return;
   const int width = text_columns * view.cell_width;
-  const int full_height = text_lines * view.cell_height;
   const int top = view.first_row * view.cell_height;
   const int height = view.rows * view.cell_height;
-  std::vector<int> source_x(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) source_x[x] = scaled_source(x, width, picture_width);
-  std::vector<uint8_t> colours(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row =
-        picture.colours + scaled_source(top + y, full_height, picture_height) * picture_width;
-    uint8_t* out = &colours[static_cast<size_t>(y) * width];
-    for (int x = 0; x < width; ++x) out[x] = row[source_x[x]];
-  }
+  std::vector<uint8_t> colours;
+  scaled_area(picture, view.cell_width, view.cell_height, 0, top, width, height, &colours);
   image = {picture.serial, view.first_row, view.rows, view.cell_width, view.cell_height, {}};
   encode_sixel(colours.data(), width, height, picture.palette, &image.bytes);
 }
@@ -89,7 +81,7 @@ void draw(std::string* out) {
 // pixels under text that is gone; removed (screen cleared) when hidden.
 bool sixel_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  if (!picture.visible || !view.pictures) {
+  if (!picture.visible || !view.picture_may_show) {
     if (!sixel.drawn) return false;
     sixel.drawn = false;
     if (!view.cleared) *out += "\x1b[2J";

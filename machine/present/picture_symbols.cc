@@ -27,7 +27,7 @@ symbol_state symbols = {false, 0, {}};
 // placed: the cells themselves show it.
 bool symbols_begin(std::string*, const frame_view& view) {
   const shown_picture& picture = current_picture();
-  symbols.visible = picture.visible && view.pictures;
+  symbols.visible = picture.visible && view.picture_may_show;
   if (picture.visible && symbols.made_serial != picture.serial) {
     encode_block_picture(picture, symbols.cells.data());
     symbols.made_serial = picture.serial;

@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
-#include "machine/host/utf8.h"
+#include "machine/system/utf8.h"
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
+#include "machine/pc98/character_halves.h"
 #include "machine/present/picture_layer.h"
 #include "machine/present/picture_pixels.h"
-#include "machine/present/text_cells.h"
+#include "machine/present/cell_glyphs.h"
 
 namespace tov::machine {
 
@@ -65,7 +67,12 @@ struct terminal_view {
   bool last_frame;                    // the frame at exit is being built
 };
 
-terminal_view view = {80, 25, 8, 16, true, {}, 0, 0, false, false, false, 0, false, false};
+// A cell's size in pixels until the terminal tells its own: the PC-98's.
+constexpr int default_cell_width = picture_cell_width;
+constexpr int default_cell_height = picture_cell_height;
+
+terminal_view view = {text_columns, text_lines, default_cell_width, default_cell_height,
+                      true, {}, 0, 0, false, false, false, 0, false, false};
 
 // A blank cell of the screen: a space in black.
 constexpr cell_look blank = {" ", 1, 0, colour_default, colour_black};
@@ -93,25 +100,12 @@ bool surely_wide(uint32_t cp) {
 
 // The look of the cell at column, row given its part in the row.
 cell_look look_of(int column, int row, cell_part part) {
-  const display_state& d = display();
-  int i = row * text_columns + column;
-  uint16_t word = d.text_chars[i];
-  uint8_t attr = d.text_attrs[i];
+  const int i = row * text_columns + column;
+  const uint8_t attr = display().text_attrs[i];
   cell_look look = blank;
-  bool reverse = attr & attr_reverse;
-  bool has_glyph = false;
-  if (d.text_display_on && (attr & attr_shown)) {
-    if (part == cell_part::right) {
-      look.glyph[0] = '\0';
-      look.width = 0;
-      has_glyph = true;
-    } else if (part != cell_part::lone && cell_glyph(word, look.glyph)) {
-      look.width = part == cell_part::left ? 2 : 1;
-      has_glyph = true;
-    }
-  } else {
-    reverse = false;
-  }
+  const bool reverse = shown_reversed(i);
+  const bool has_glyph = shown_glyph(i, part, look.glyph);
+  if (has_glyph) look.width = part == cell_part::right ? 0 : part == cell_part::left ? 2 : 1;
   if (has_glyph || reverse) {
     if (attr & attr_blink) look.flags |= look_blink;
     if (attr & attr_underline) look.flags |= look_underline;
@@ -142,6 +136,23 @@ cell_look look_of(int column, int row, cell_part part) {
   return look;
 }
 
+// Cursor hidden, cursor shown, the pen back to the terminal's own colours
+// without attributes, and the cursor at the top left.
+constexpr char hide_cursor[] = "\x1b[?25l";
+constexpr char show_cursor[] = "\x1b[?25h";
+constexpr char pen_reset[] = "\x1b[0m";
+constexpr char cursor_home[] = "\x1b[H";
+
+// Appends the clearing of the terminal: the cursor hidden, the pen reset,
+// every cell a space in the terminal's own colours, the cursor at the top
+// left.
+void append_clear(std::string* out) {
+  *out += hide_cursor;
+  *out += pen_reset;
+  *out += cursor_home;
+  *out += "\x1b[2J";
+}
+
 // Appends an SGR colour: base 30 (foreground) or 40 (background).
 void append_colour(std::string* out, uint32_t colour, int base) {
   char buf[48];
@@ -153,22 +164,7 @@ void append_colour(std::string* out, uint32_t colour, int base) {
   *out += buf;
 }
 
-// Sets the terminal's pen to the look's colours and flags, from scratch
-// (SGR 0 first) so that no earlier attribute lingers.
-void set_pen(std::string* out, pen_state* pen, const cell_look& look) {
-  uint8_t flags = look.flags & (look_blink | look_underline);
-  if (pen->foreground == look.foreground && pen->background == look.background && pen->flags == flags)
-    return;
-  *out += "\x1b[0";
-  if (flags & look_blink) *out += ";5";
-  if (flags & look_underline) *out += ";4";
-  if (look.foreground != colour_default) append_colour(out, look.foreground, 30);
-  if (look.background != colour_default) append_colour(out, look.background, 40);
-  *out += 'm';
-  *pen = {look.foreground, look.background, flags};
-}
-
-// Appends a cursor move to column, row (0-based).
+// Appends a cursor move to column, row (0-based) of the terminal.
 void append_move(std::string* out, int column, int row) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, column + 1);
@@ -185,7 +181,7 @@ bool pen_draws_space(const cell_look& look, const pen_state& pen) {
 // True when the cells from first to last - 1 of a row, unchanged, are
 // spaces that the pen can write again as they are: a few spaces are
 // shorter than a cursor move.
-bool bridge_blanks(int row, int first, int last, const pen_state& pen) {
+bool can_bridge_blanks(int row, int first, int last, const pen_state& pen) {
   if (last - first > 6) return false;
   for (int column = first; column < last; ++column)
     if (!pen_draws_space(view.shown[row * text_columns + column], pen)) return false;
@@ -203,11 +199,12 @@ std::string notice_frame() {
     picture_layer().begin_frame(&out, picture_view);
     return out;
   }
-  out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  append_clear(&out);
   picture_layer().begin_frame(&out, picture_view);
   std::string line = size_notice(view.columns, view.rows);
   if (static_cast<int>(line.size()) > view.columns) line.resize(view.columns > 0 ? view.columns : 0);
-  out += "\x1b[0m\x1b[H";
+  out += pen_reset;
+  out += cursor_home;
   out += line;
   view.notice_shown = true;
   view.cleared_needed = true;
@@ -215,55 +212,91 @@ std::string notice_frame() {
   return out;
 }
 
-// Builds one frame: the changed cells, then the cursor.
-std::string build_frame() {
-  if (view.columns < least_columns || view.rows < least_rows) return notice_frame();
-  std::string out;
-  const display_state& d = display();
-  // The rows the terminal shows: all 25, or 24 of them following the cursor.
-  const int rows = view.rows < text_lines ? view.rows : text_lines;
-  const int first_row = rows < text_lines && d.cursor_row >= rows ? text_lines - rows : 0;
-  if (first_row != view.first_row) {
-    view.first_row = first_row;
-    view.cleared_needed = true;
+// One frame as it is written, phase by phase: its bytes, and what the
+// terminal's pen and cursor are while they are written. Rows are the
+// screen's rows; the terminal shows rows first_row to first_row + rows - 1.
+struct frame_writer {
+  std::string out;      // the frame's bytes
+  int first_row, rows;  // the screen rows the terminal shows
+  bool cleared;         // the frame starts by clearing the terminal
+  bool drew;            // something was written: the cursor is hidden
+  pen_state pen;        // the SGR state the terminal is in
+  int pen_column, pen_row;  // where the terminal's cursor stands; -1: unknown
+
+  frame_writer(int first, int count);
+
+  // True when the terminal shows the screen's cell at column, row.
+  bool shows(int column, int row) const {
+    return column < view.columns && row >= first_row && row < first_row + rows;
   }
-  bool cleared = view.cleared_needed;
-  pen_state pen = {colour_default, colour_default, pen_unknown};
-  bool drew = false;
-  // Where the terminal's cursor stands; -1 unknown. The last frame left it
-  // where the model's cursor was, when that was on the terminal.
-  int pen_column = -1, pen_row = -1;
-  if (view.cursor_known && view.cursor_column < view.columns && view.cursor_row >= first_row &&
-      view.cursor_row < first_row + rows) {
+
+  // The terminal cleared, when the frame is whole.
+  void clear_terminal();
+  // The picture method's bytes before the text.
+  void begin_picture();
+  // Every changed cell of the rows shown.
+  void draw_text();
+  // The picture method's bytes after the text.
+  void end_picture();
+  // The cursor where the model has it, shown or hidden as the model says.
+  void place_cursor();
+
+  // Hides the cursor before the first thing the frame draws.
+  void hide_cursor_once();
+  // After a picture method wrote from byte from on: the cursor hidden before
+  // those bytes if nothing was drawn yet; the pen and the cursor's place are
+  // unknown after them.
+  void after_picture(size_t from);
+  // Draws the changed cell at column, row with its look.
+  void draw_cell(int column, int row, const cell_look& look);
+  // Sets the pen to the look's colours and flags, from scratch (SGR 0
+  // first) so that no earlier attribute lingers.
+  void set_pen(const cell_look& look);
+  // Moves the cursor to the screen's cell at column, row.
+  void move_to(int column, int row) { append_move(&out, column, row - first_row); }
+};
+
+// A frame of the rows first to first + count - 1. The last frame left the
+// terminal's cursor where the model's cursor was, when that was on the
+// terminal.
+frame_writer::frame_writer(int first, int count)
+    : first_row(first),
+      rows(count),
+      cleared(view.cleared_needed),
+      drew(false),
+      pen{colour_default, colour_default, pen_unknown},
+      pen_column(-1),
+      pen_row(-1) {
+  if (view.cursor_known && shows(view.cursor_column, view.cursor_row)) {
     pen_column = view.cursor_column;
     pen_row = view.cursor_row;
   }
+}
 
-  if (cleared) {
-    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    drew = true;
-    pen_column = 0;
-    pen_row = first_row;
-    pen = {colour_default, colour_default, 0};
-    for (cell_look& s : view.shown) s = terminal_blank;
-    view.cleared_needed = false;
-    view.notice_shown = false;
-  }
-  size_t before_picture = out.size();
-  const frame_view picture_view = {cleared,          !view.last_frame, view.last_frame,
-                                   first_row,        rows,             view.cell_width,
-                                   view.cell_height};
+void frame_writer::clear_terminal() {
+  if (!cleared) return;
+  append_clear(&out);
+  drew = true;
+  pen_column = 0;
+  pen_row = first_row;
+  pen = {colour_default, colour_default, 0};
+  for (cell_look& s : view.shown) s = terminal_blank;
+  view.cleared_needed = false;
+  view.notice_shown = false;
+}
+
+void frame_writer::begin_picture() {
+  const size_t from = out.size();
+  const frame_view picture_view = {cleared,    !view.last_frame, view.last_frame, first_row,
+                                   rows,       view.cell_width,  view.cell_height};
   if (picture_layer().begin_frame(&out, picture_view)) {
     for (cell_look& s : view.shown) s.flags |= look_unknown;
   }
-  if (out.size() != before_picture) {
-    // The picture's output leaves the pen and the cursor unknown.
-    if (!drew) out.insert(0, "\x1b[?25l");
-    drew = true;
-    pen.flags = pen_unknown;
-    pen_column = pen_row = -1;
-  }
+  after_picture(from);
+}
 
+void frame_writer::draw_text() {
+  const display_state& d = display();
   const int columns = view.columns < text_columns ? view.columns : text_columns;
   for (int row = first_row; row < first_row + rows; ++row) {
     cell_part parts[text_columns];
@@ -286,62 +319,112 @@ std::string build_frame() {
       if (!changed) continue;
       shown = look;
       if (look.flags & look_untouched) continue;
-      if (!drew) out += "\x1b[?25l";
-      drew = true;
-      if (look.width == 2 && !surely_wide(utf8_code_point(look.glyph))) {
-        // A glyph some terminals draw one column wide: its second column is
-        // blanked first, so it is right whichever width the terminal takes.
-        set_pen(&out, &pen, look);
-        append_move(&out, column + 1, row - first_row);
-        out += ' ';
-        append_move(&out, column, row - first_row);
-        out += look.glyph;
-        pen_column = pen_row = -1;
-        continue;
-      }
-      if (pen_row == row && pen_column < column && bridge_blanks(row, pen_column, column, pen)) {
-        out.append(static_cast<size_t>(column - pen_column), ' ');
-      } else if (pen_row != row || pen_column != column) {
-        append_move(&out, column, row - first_row);
-      }
-      // A space needs only the pen's background: the pen's foreground colour
-      // does not show in it.
-      if (!pen_draws_space(look, pen)) set_pen(&out, &pen, look);
-      out += look.glyph;
-      pen_row = row;
-      pen_column = column + look.width;
-      if (pen_column >= view.columns) pen_column = pen_row = -1;  // wrap pending: unknown
+      draw_cell(column, row, look);
     }
   }
-  size_t before_end = out.size();
-  picture_layer().end_frame(&out);
-  if (out.size() != before_end) {
-    if (!drew) out.insert(0, "\x1b[?25l");
-    drew = true;
-    pen.flags = pen_unknown;
-    pen_column = pen_row = -1;
-  }
+}
 
-  int cursor_column = d.cursor_column, cursor_row = d.cursor_row;
-  const bool on_terminal =
-      cursor_column < view.columns && cursor_row >= first_row && cursor_row < first_row + rows;
-  bool visible = d.cursor_visible != 0 && on_terminal;
-  if (drew || !view.cursor_known || view.cursor_column != cursor_column ||
-      view.cursor_row != cursor_row || view.cursor_visible != visible) {
-    if (drew && (pen.foreground != colour_default || pen.background != colour_default || pen.flags))
-      out += "\x1b[0m";
-    if (on_terminal && (pen_row != cursor_row || pen_column != cursor_column))
-      append_move(&out, cursor_column, cursor_row - first_row);
-    bool surely_hidden = drew || (view.cursor_known && !view.cursor_visible);
-    bool surely_shown = !drew && view.cursor_known && view.cursor_visible;
-    if (visible && !surely_shown) out += "\x1b[?25h";
-    if (!visible && !surely_hidden) out += "\x1b[?25l";
-    view.cursor_column = cursor_column;
-    view.cursor_row = cursor_row;
-    view.cursor_visible = visible;
-    view.cursor_known = true;
+void frame_writer::end_picture() {
+  const size_t from = out.size();
+  picture_layer().end_frame(&out);
+  after_picture(from);
+}
+
+void frame_writer::place_cursor() {
+  const display_state& d = display();
+  const int cursor_column = d.cursor_column, cursor_row = d.cursor_row;
+  const bool on_terminal = shows(cursor_column, cursor_row);
+  const bool visible = d.cursor_visible != 0 && on_terminal;
+  if (!drew && view.cursor_known && view.cursor_column == cursor_column &&
+      view.cursor_row == cursor_row && view.cursor_visible == visible)
+    return;
+  if (drew && (pen.foreground != colour_default || pen.background != colour_default || pen.flags))
+    out += pen_reset;
+  if (on_terminal && (pen_row != cursor_row || pen_column != cursor_column))
+    move_to(cursor_column, cursor_row);
+  const bool surely_hidden = drew || (view.cursor_known && !view.cursor_visible);
+  const bool surely_shown = !drew && view.cursor_known && view.cursor_visible;
+  if (visible && !surely_shown) out += show_cursor;
+  if (!visible && !surely_hidden) out += hide_cursor;
+  view.cursor_column = cursor_column;
+  view.cursor_row = cursor_row;
+  view.cursor_visible = visible;
+  view.cursor_known = true;
+}
+
+void frame_writer::hide_cursor_once() {
+  if (drew) return;
+  out += hide_cursor;
+  drew = true;
+}
+
+void frame_writer::after_picture(size_t from) {
+  if (out.size() == from) return;
+  // Nothing drawn yet means nothing written yet: from is 0.
+  if (!drew) out.insert(from, hide_cursor);
+  drew = true;
+  pen.flags = pen_unknown;
+  pen_column = pen_row = -1;
+}
+
+void frame_writer::draw_cell(int column, int row, const cell_look& look) {
+  hide_cursor_once();
+  if (look.width == 2 && !surely_wide(utf8_code_point(look.glyph))) {
+    // A glyph some terminals draw one column wide: its second column is
+    // blanked first, so it is right whichever width the terminal takes.
+    set_pen(look);
+    move_to(column + 1, row);
+    out += ' ';
+    move_to(column, row);
+    out += look.glyph;
+    pen_column = pen_row = -1;
+    return;
   }
-  return out;
+  if (pen_row == row && pen_column < column && can_bridge_blanks(row, pen_column, column, pen)) {
+    out.append(static_cast<size_t>(column - pen_column), ' ');
+  } else if (pen_row != row || pen_column != column) {
+    move_to(column, row);
+  }
+  // A space needs only the pen's background: the pen's foreground colour
+  // does not show in it.
+  if (!pen_draws_space(look, pen)) set_pen(look);
+  out += look.glyph;
+  pen_row = row;
+  pen_column = column + look.width;
+  if (pen_column >= view.columns) pen_column = pen_row = -1;  // wrap pending: unknown
+}
+
+void frame_writer::set_pen(const cell_look& look) {
+  const uint8_t flags = look.flags & (look_blink | look_underline);
+  if (pen.foreground == look.foreground && pen.background == look.background && pen.flags == flags)
+    return;
+  out += "\x1b[0";
+  if (flags & look_blink) out += ";5";
+  if (flags & look_underline) out += ";4";
+  if (look.foreground != colour_default) append_colour(&out, look.foreground, 30);
+  if (look.background != colour_default) append_colour(&out, look.background, 40);
+  out += 'm';
+  pen = {look.foreground, look.background, flags};
+}
+
+// Builds one frame: the terminal cleared when the frame is whole, the
+// picture, the changed cells, the picture's end, then the cursor.
+std::string build_frame() {
+  if (view.columns < least_columns || view.rows < least_rows) return notice_frame();
+  // The rows the terminal shows: all 25, or 24 of them following the cursor.
+  const int rows = view.rows < text_lines ? view.rows : text_lines;
+  const int first_row = rows < text_lines && display().cursor_row >= rows ? text_lines - rows : 0;
+  if (first_row != view.first_row) {
+    view.first_row = first_row;
+    view.cleared_needed = true;
+  }
+  frame_writer frame(first_row, rows);
+  frame.clear_terminal();
+  frame.begin_picture();
+  frame.draw_text();
+  frame.end_picture();
+  frame.place_cursor();
+  return std::move(frame.out);
 }
 
 }  // namespace
@@ -355,8 +438,8 @@ void presenter_reset(int columns, int rows) {
 void presenter_resize(int columns, int rows) { presenter_reset(columns, rows); }
 
 void presenter_set_cell_pixels(int width, int height) {
-  view.cell_width = width > 0 ? width : 8;
-  view.cell_height = height > 0 ? height : 16;
+  view.cell_width = width > 0 ? width : default_cell_width;
+  view.cell_height = height > 0 ? height : default_cell_height;
 }
 
 void presenter_cell_pixels(int* width, int* height) {

@@ -1,6 +1,6 @@
 // A one-line summary per case of the reliability tests, printed to standard
 // output so that tools/reliability-report.sh can build its tables from a
-// test run: "RELIABILITY|<test>|<case>|PASS or FAIL|<what held>". A case is
+// test run: "RELIABILITY|<test>|<case>|PASS, FAIL or SKIP|<what held>". A case is
 // recorded with record_case after its expectations; it is FAIL when any of
 // them failed since the case began.
 #pragma once
@@ -38,8 +38,10 @@ class case_summary_printer : public ::testing::EmptyTestEventListener {
       std::printf("RELIABILITY|%s|%s|%s\n", test.c_str(), key.substr(5).c_str(), p.value());
       printed = true;
     }
+    // A skipped test held nothing: it is SKIP, never PASS.
+    const char* verdict = result.Failed() ? "FAIL" : result.Skipped() ? "SKIP" : "PASS";
     if (!printed || result.Failed())
-      std::printf("RELIABILITY|%s|(whole test)|%s|\n", test.c_str(), result.Failed() ? "FAIL" : "PASS");
+      std::printf("RELIABILITY|%s|(whole test)|%s|\n", test.c_str(), verdict);
     std::fflush(stdout);
   }
 };

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "machine/dos/dos_streams.h"
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "shared/shared_values.h"
 
 namespace tov::testing {

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "platform/register_blocks.h"
 
 namespace tov::testing {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/machine_start.h"
-#include "machine/pc98/text_memory.h"
-#include "machine/present/screen_text.h"
+#include "tests/support/test_machine.h"
+#include "machine/pc98/character_halves.h"
+#include "machine/present/row_text.h"
 
 namespace tov::testing {
 

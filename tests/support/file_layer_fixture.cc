@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "machine/host/fault_injection.h"
+#include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 
 namespace tov::testing {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "machine/pc98/display_state.h"
-#include "machine/pc98/text_memory.h"
-#include "machine/present/screen_text.h"
+#include "machine/pc98/character_halves.h"
+#include "machine/present/row_text.h"
 #include "shared/shared_values.h"
 
 namespace tov::testing {

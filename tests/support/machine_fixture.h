@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/machine_start.h"
+#include "tests/support/test_machine.h"
 
 namespace tov::testing {
 

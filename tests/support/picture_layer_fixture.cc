@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "machine/cpu.h"
+#include "machine/interrupts_and_ports.h"
 #include "machine/pc98/graphics_hardware.h"
 #include "machine/present/presenter.h"
 #include "platform/graphics.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "machine/host/display_sharing.h"
+#include "machine/display_sharing.h"
 #include "machine/machine_start.h"
 #include "machine/pc98/display_state.h"
 

@@ -1,0 +1,20 @@
+// Writing a buffer to a file descriptor whole.
+#include "machine/system/write_whole.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tov::machine {
+
+bool write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace tov::machine
