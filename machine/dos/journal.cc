@@ -63,11 +63,19 @@ void close_journal() {
   journal_opened[0] = '\0';
 }
 
+// True while the open journal is the file at its path (it was not moved
+// or removed meanwhile, so its lines are still found there).
+bool journal_still_there(const std::string& path) {
+  file_status open_one, named;
+  return path == journal_opened && fs_fstat(journal_fd, &open_one) == 0 && fs_stat(path.c_str(), &named) == 0 &&
+         open_one.device == named.device && open_one.inode == named.inode;
+}
+
 // Opens the journal for appending, making its directories: true when open.
-// It stays open while its place stays the same.
+// It stays open while it is the file at its path.
 bool open_journal() {
   const std::string path = journal_path();
-  if (journal_fd >= 0 && path == journal_opened) return true;
+  if (journal_fd >= 0 && journal_still_there(path)) return true;
   close_journal();
   if (path.empty() || path.size() >= host_path_bytes ||
       make_private_directories(parent_directory(path)) != 0)

@@ -277,6 +277,11 @@ void forget_trashed(int ticket) {
   if (trash_ticket* t = ticket_of(ticket)) t->used = false;
 }
 
+void forget_all_trashed() {
+  for (trash_ticket& t : tickets) t.used = false;
+  for (auto& dir : trash_dirs) dir[0] = '\0';
+}
+
 std::string trashed_path(int ticket) {
   const trash_ticket* t = ticket_of(ticket);
   return t ? path_in(trash_dirs[t->dir], std::string("files/") + t->name) : std::string();

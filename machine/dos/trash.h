@@ -48,6 +48,9 @@ int restore_trashed(int ticket, const char* dos_path);
 // Trash for good).
 void forget_trashed(int ticket);
 
+// Every ticket is forgotten (a machine that starts afresh).
+void forget_all_trashed();
+
 // Where the file of a ticket lies, or lay, in the Trash (its absolute host
 // path in files/); "" for no ticket.
 std::string trashed_path(int ticket);
