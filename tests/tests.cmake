@@ -109,6 +109,7 @@ tov_test(settings_file_test     SUPPORT bytes data_dir fixture LINKS tov_datafil
 tov_test(settings_screen_test   SUPPORT bytes fixture LINKS tov_screens tov_shared tov_platform)
 tov_test(signals_tmux_test      SUPPORT bytes programs terminal RUNS tov)
 tov_test(steps_back_run_test    SUPPORT bytes fixture programs RUNS tov)
+tov_test(steps_back_tmux_test   SUPPORT terminal RUNS tov)
 tov_test(steps_back_test        SUPPORT bytes fixture LINKS tov_handling tov_shared tov_platform tov_system)
 tov_test(sjis_test              LINKS tov_pc98)
 tov_test(terminal_pty_test      SUPPORT picture_layer terminal RUNS terminal_probe tovload)
