@@ -1,4 +1,4 @@
-// The freedesktop Trash (Trash specification 1.0) as D uses it: a file of
+// The freedesktop.org Trash (version 1.0 of its rules) as D uses it: a file of
 // the current directory goes into the Trash of its file system with its
 // .trashinfo, so that a desktop's Trash can restore it; and the files this
 // run put there can be taken back out. What was put where is kept in a
