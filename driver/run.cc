@@ -13,6 +13,7 @@
 #include "driver/catalogue.h"
 #include "driver/selection_grid.h"
 #include "handling/file_dialog.h"
+#include "handling/steps_back.h"
 #include "platform/command_line.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -114,6 +115,7 @@ int tov_main(int argc, char** argv) {
     make_page_dirs(page);
   }
   build_catalogue(search_name, table, viewer_count, catalogue);
+  start_steps_back();
 
   if (select_mode != 0) {
     selection_grid(table, catalogue, page);  // ends the run itself
@@ -122,6 +124,10 @@ int tov_main(int argc, char** argv) {
       clear_screen(2);
       hide_graphics();
       file_dialog(table, catalogue, page, i, catalogue[i].state);
+      // A step taken back with U: the run goes back to its file, and the
+      // files after it follow again.
+      const int16_t back = step_taken_back();
+      if (back >= 0) i = static_cast<int16_t>(back - 1);
     }
   }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "handling/file_dialog.h"
+#include "handling/steps_back.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -24,6 +25,7 @@ constexpr int16_t grid_columns = 6;
 constexpr int16_t grid_rows = 20;
 constexpr int16_t page_cells = grid_columns * grid_rows;  // 120 names a page
 constexpr int16_t cell_width = 13;                        // columns of one name's slot
+constexpr int16_t message_row = 22;                       // line 23, below the grid's 20 rows
 
 // The cursor: page, column, row and page index, with i = 6 * r + c.
 struct grid_cursor {
@@ -104,17 +106,42 @@ void turn_to(const file_entry* catalogue, grid_cursor& at, int16_t p) {
   repaint(catalogue, at);
 }
 
+// The cursor on the cell of catalogue entry g, on its page.
+grid_cursor cursor_on(int16_t g) {
+  grid_cursor at;
+  at.p = static_cast<int16_t>(g / page_cells);
+  at.i = static_cast<int16_t>(g % page_cells);
+  at.c = static_cast<int16_t>(at.i % grid_columns);
+  at.r = static_cast<int16_t>(at.i / grid_columns);
+  return at;
+}
+
 // RETURN: the file under the cursor goes to the file dialog, unless it was
-// removed; then the page shows its new colours and the cursor goes on.
+// removed; then the page shows its new colours and the cursor goes on. When
+// a U there took a step back, the cursor goes to that step's file instead.
 void handle_file(const gload_entry* table, file_entry* catalogue, dest_line* page, grid_cursor& at) {
   const int g = entry_under(at);
   if (g >= file_count || catalogue[g].state >= state_gone) return;
   file_dialog(table, catalogue, page, static_cast<int16_t>(g), catalogue[g].state);
   clear_screen(2);
   hide_graphics();
+  const int16_t back = step_taken_back();
+  if (back >= 0) at = cursor_on(back);
   paint_page(catalogue, at.p);
   paint_at(catalogue, at, 1);
-  move_right(catalogue, at);
+  if (back < 0) move_right(catalogue, at);
+}
+
+// U: the latest step of the run taken back; the cursor goes to its file's
+// cell, drawn in its colour again. When nothing can be taken back, the
+// message and its key wait stand below the grid, and the page comes back
+// as it was.
+void undo_in_grid(file_entry* catalogue, grid_cursor& at) {
+  set_cursor(0, message_row);
+  const int16_t back = undo_last_step(catalogue);
+  step_taken_back();
+  if (back >= 0) at = cursor_on(back);
+  repaint(catalogue, at);
 }
 
 }  // namespace
@@ -180,6 +207,9 @@ void selection_grid(const gload_entry* table, file_entry* catalogue, dest_line* 
       case scan::help:
         help_grid();
         repaint(catalogue, at);
+        break;
+      case scan::u:
+        undo_in_grid(catalogue, at);
         break;
       default:
         break;

@@ -90,6 +90,24 @@ int16_t fl_copy(const char* source, const char* target) {
     }
   }
 
+  // A copy that is to be a move keeps the source's times, as mv does: the
+  // source, and with it the only record of its date, will be gone. They are
+  // set on the open target, every byte written first, before it takes its
+  // name.
+  if (delete_after_copy == 1) {
+    const char* failure = nullptr;
+    if (std::fflush(out) != 0)
+      failure = "\n書込に失敗しました。 [fl_copy]\n";
+    else if (!keep_file_times(out, in))
+      failure = "\nファイルの日付が保てません！ [fl_copy]\n";
+    if (failure != nullptr) {
+      std::printf("%s", failure);
+      close_quietly(in);
+      close_quietly(out);
+      return copy_failed;
+    }
+  }
+
   // The target is flushed, synced and closed before the line is ended, so
   // that a failure shows on its own line like every other copy failure.
   int16_t committed = close_committed(out);

@@ -9,8 +9,8 @@
 
 #include "handling/copy_file.h"
 #include "handling/page_switch.h"
+#include "handling/steps_back.h"
 #include "handling/viewer_launch.h"
-#include "platform/dos_files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "screens/line_input.h"
@@ -114,6 +114,7 @@ void read_new_name(file_entry& entry, char* line) {
 dialog_state copy_attempt(dest_line* page, file_entry* catalogue, int16_t index, int16_t n,
                           const char* source_name) {
   file_entry& entry = catalogue[index];
+  const int16_t state_before = entry.state;
   char target_path[path_bytes];
   int16_t result;
   std::size_t line_length = std::strlen(page[n]);
@@ -131,10 +132,12 @@ dialog_state copy_attempt(dest_line* page, file_entry* catalogue, int16_t index,
     result = fl_copy(source_name, target_path);
   }
   if (result == copy_target_exists) return dialog_state::rename;
-  if (result == copy_done)
+  if (result == copy_done) {
     remove_source(source_name, catalogue, index);
-  else
+    note_copy(catalogue, index, state_before, source_name, target_path);
+  } else {
     wait_for_key();
+  }
   copy_text(entry.name, sizeof entry.name, source_name);
   return dialog_state::done;
 }
@@ -218,8 +221,7 @@ void file_dialog(const gload_entry* table, file_entry* catalogue, dest_line* pag
         switch (typed.command) {
           case 'D':
           case 'd':
-            if (delete_file(entry.name)) {
-              entry.state = state_removed;
+            if (delete_command(catalogue, index)) {
               at = dialog_state::done;
             } else {
               std::printf("ファイルが削除できません\n");
@@ -254,6 +256,13 @@ void file_dialog(const gload_entry* table, file_entry* catalogue, dest_line* pag
             clear_screen(0);
             show_graphics();
             at = dialog_state::mark;
+            break;
+          case 'U':
+          case 'u':
+            // The latest step taken back: its file is the one to handle
+            // now, which the caller goes to. Otherwise the message and the
+            // key wait are done, and the prompt comes again.
+            if (undo_last_step(catalogue) >= 0) at = dialog_state::done;
             break;
           default:
             break;

@@ -10,6 +10,7 @@
 
 #include "machine/dos/console_driver.h"
 #include "machine/dos/name_aliases.h"
+#include "machine/dos/trash.h"
 #include "machine/display_sharing.h"
 #include "machine/system/fault_injection.h"
 #include "machine/system/write_whole.h"
@@ -285,6 +286,7 @@ void start_machine_in_memory(const machine_options& options, void (*printed)(std
   set_flush_before_wait(flush_point);
   keyboard_use_fed_bytes();
   forget_given_aliases();
+  forget_all_trashed();
 }
 
 }  // namespace tov::machine

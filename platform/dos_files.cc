@@ -4,6 +4,7 @@
 
 #include "machine/interrupts_and_ports.h"
 #include "machine/dos/dos_streams.h"
+#include "machine/dos/file_times.h"
 #include "platform/register_blocks.h"
 
 namespace tov {
@@ -70,6 +71,14 @@ int16_t opened_identity(std::FILE* file, file_identity* identity) {
 
 int16_t same_file(const char* path, const file_identity* identity) {
   return identity && machine::still_same_file(path, *identity) ? 1 : 0;
+}
+
+int16_t file_identity_of(const char* path, file_identity* identity) {
+  return identity && machine::identity_of_file(path, identity) ? 1 : 0;
+}
+
+int16_t keep_file_times(std::FILE* target, std::FILE* source) {
+  return machine::keep_times(target, source) == 0 ? 1 : 0;
 }
 
 std::FILE* open_rewrite(const char* path) { return machine::open_rewrite(path); }

@@ -78,6 +78,16 @@ int16_t opened_identity(std::FILE* file, file_identity* identity);
 // names the file of that identity, 0 otherwise.
 int16_t same_file(const char* path, const file_identity* identity);
 
+// The identity of the file that path names by its exact name now (a copy
+// just made). Returns 1, or 0 when it names no file.
+int16_t file_identity_of(const char* path, file_identity* identity);
+
+// Gives the file that target writes the access and modification times that
+// source's file had when it was opened (both streams of open_file), before
+// target is committed with close_committed. Returns 1, or 0 when they could
+// not be set.
+int16_t keep_file_times(std::FILE* target, std::FILE* source);
+
 // Rewriting a data file whole: the new text goes to a temporary file beside
 // it, which replaces the file only when complete (a symbolic link stays and
 // the file it names is rewritten; the permission bits stay). open_rewrite

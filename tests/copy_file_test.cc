@@ -6,6 +6,7 @@
 // removal.
 #include "handling/copy_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,6 +377,52 @@ TEST_F(CopyFileTest, NoCopyBufferEndsTheRun) {
       },
       ::testing::ExitedWithCode(1), "printed as expected");
   EXPECT_FALSE(exists("out/A.PIC"));
+}
+
+// A file's modification and access time in nanoseconds, by stat (which
+// reads nothing, so the access time stays).
+std::pair<int64_t, int64_t> times_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {-1, -1};
+  return {st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_atim.tv_sec * 1000000000LL + st.st_atim.tv_nsec};
+}
+
+TEST_F(CopyFileTest, CopyForAMoveKeepsTheSourcesTimesAPlainCopyIsNew) {
+  // 2009-02-13, with nanoseconds, the access time after the modification.
+  const timespec old_times[2] = {{1234567999, 987654321}, {1234567890, 123456789}};
+  make_dir("out");
+  for (const int16_t removal : {int16_t{1}, int16_t{0}, int16_t{2}}) {
+    SCOPED_TRACE(removal);
+    write_file("A.PIC", binary_bytes(300000));
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/A.PIC").c_str(), old_times, 0), 0);
+    fs::remove(dir + "/out/A.PIC");
+    delete_after_copy = removal;
+    int16_t result = -1;
+    copy("A.PIC", "out/A.PIC", result);
+    ASSERT_EQ(result, copy_done);
+    const auto [modified, accessed] = times_of(dir + "/out/A.PIC");
+    if (removal == 1) {
+      EXPECT_EQ(modified, 1234567890123456789LL);
+      EXPECT_EQ(accessed, 1234567999987654321LL);
+    } else {
+      // Only a move (removal exactly 1) keeps them: a copy is a new file.
+      EXPECT_GT(modified, 1600000000000000000LL);
+    }
+    EXPECT_EQ(read_file("out/A.PIC"), binary_bytes(300000));
+  }
+}
+
+TEST_F(CopyFileTest, MoveWhoseTimesCannotBeKeptIsAFailedCopy) {
+  make_dir("out");
+  write_file("A.PIC", binary_bytes(3000));
+  delete_after_copy = 1;
+  machine::inject_fault("times", 1, EPERM);
+  int16_t result = -1;
+  const std::string printed = copy("A.PIC", "out/A.PIC", result);
+  EXPECT_EQ(result, copy_failed);
+  EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\nファイルの日付が保てません！ [fl_copy]\n"));
+  EXPECT_EQ(names_in(dir + "/out"), "");
+  EXPECT_EQ(read_file("A.PIC"), binary_bytes(3000));
 }
 
 class CopyFileRemoveTest : public CopyFileTest {

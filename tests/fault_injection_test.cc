@@ -22,6 +22,30 @@ TEST_F(FaultInjectionTest, LaterFaultLetsEarlierCallsSucceed) {
   EXPECT_EQ(read_file("C.DAT"), "third");
 }
 
+// Calls made inside a scope count as the scope's kinds: a fault of the plain
+// kind is neither taken nor counted by them, and one of the scoped kind
+// fires only inside; scopes give way to the outer one when they end.
+TEST_F(FaultInjectionTest, ScopedCallsCountApartFromThePlainKind) {
+  machine::inject_fault("write", 1, EIO);
+  machine::inject_fault("journal.write", 2, ENOSPC);
+  {
+    machine::fault_scope journal("journal");
+    EXPECT_EQ(write_through("J1.DAT", "wb", "a"), 0);
+    {
+      machine::fault_scope trash("trash");
+      EXPECT_EQ(write_through("T1.DAT", "wb", "b"), 0);  // "trash.write": nothing armed
+    }
+    EXPECT_EQ(write_through("J2.DAT", "wb", "c"), 1);  // the second "journal.write"
+  }
+  EXPECT_EQ(write_through("P1.DAT", "wb", "d"), 1);  // the first plain write
+  EXPECT_EQ(write_through("P2.DAT", "wb", "e"), 0);
+  setenv("TOV_FAULTS", "trash.rename:1:EXDEV", 1);
+  machine::load_faults_from_environment();
+  unsetenv("TOV_FAULTS");
+  machine::fault_scope trash("trash");
+  EXPECT_EQ(machine::fault_fires("rename"), machine::fault_switch_built());
+}
+
 // TOV_FAULTS arms faults in a test build only; any other build ignores it.
 TEST_F(FaultInjectionTest, FaultsFromTheEnvironment) {
   setenv("TOV_FAULTS", "write:1:EIO,bogus,fsync:2:5", 1);

@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "handling/steps_back.h"
+#include "handling/undo_record.h"
 #include "tests/support/test_machine.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/character_halves.h"
 #include "machine/present/row_text.h"
+#include "platform/dos_files.h"
 #include "platform/graphics.h"
 #include "screens/title_bar.h"
 #include "shared/shared_values.h"
@@ -404,6 +407,77 @@ TEST_F(SelectionGridTest, RemovedFileIsNotHandled) {
     paint_cell(catalogue.data(), 2, 0, 2, 1, 0);
   });
   EXPECT_EQ(after_start(), moves);
+}
+
+// A move of catalogue entry g noted in the undo record: the file stands in
+// out/ and is gone from the current directory, its entry removed.
+void note_move_of(std::vector<file_entry>& catalogue, int g) {
+  ::mkdir("out", 0755);
+  const std::string target = std::string("out/") + catalogue[g].name;
+  std::FILE* f = std::fopen(target.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("the photo", f);
+  std::fclose(f);
+  undo_step step = {};
+  step.kind = step_kind::move;
+  step.index = static_cast<int16_t>(g);
+  step.state_before = state_shown;
+  step.ticket = -1;
+  step.made_known = file_identity_of(target.c_str(), &step.made);
+  std::snprintf(step.source, sizeof step.source, "%s", catalogue[g].name);
+  std::snprintf(step.target, sizeof step.target, "%s", target.c_str());
+  push_step(step);
+  catalogue[g].state = state_removed;
+}
+
+TEST_F(SelectionGridTest, UndoKeyTakesTheStepBackAndTheCursorGoesToItsCell) {
+  make_catalogue(130);
+  start_steps_back();
+  note_move_of(catalogue, 125);  // page 1, column 5, row 0
+  run_grid("u");
+  ASSERT_EQ(states.size(), 130u);
+  EXPECT_EQ(states[125], state_shown);
+  EXPECT_EQ(read_file("F0125.JPG"), "the photo");
+  EXPECT_FALSE(exists("out/F0125.JPG"));
+  // Page 1 is shown, the cursor on the file's cell in its colour again.
+  EXPECT_EQ(name_at(0, 0), "F0120.JPG");
+  EXPECT_EQ(cursor_cells(), std::vector<std::string>{"5,0"});
+  EXPECT_EQ(grid_attr(13 * 5 + 2, 2), colour_green | shown | reverse);
+}
+
+TEST_F(SelectionGridTest, UndoKeyWithNothingToTakeBackSaysSoBelowTheGridAndWaits) {
+  make_catalogue(30);
+  start_steps_back();
+  run_grid("\x1b[Cuz");
+  const std::string said = "\x1b[23;1H" + cp932("取り消せる操作がありません。\nなにか押して下さい。\n");
+  const std::size_t at = printed.find(said);
+  ASSERT_NE(at, std::string::npos);
+  // After the key the page is as it was, the cursor where it stood.
+  const std::string page_again = run([&] {
+    clear_screen(0);
+    paint_page(catalogue.data(), 0);
+    paint_cell(catalogue.data(), 1, 0, 1, 1, 0);
+  });
+  EXPECT_EQ(printed.substr(at + said.size()), page_again);
+  EXPECT_EQ(cursor_cells(), std::vector<std::string>{"1,0"});
+  EXPECT_EQ(grid_row(22), "");
+  EXPECT_EQ(states, std::vector<int16_t>(30, 0));
+}
+
+TEST_F(SelectionGridTest, UndoAtThePromptOfViewModeSendsTheCursorToTheStepsFile) {
+  make_viewers();
+  make_catalogue(10);
+  start_steps_back();
+  note_move_of(catalogue, 7);  // column 1, row 1
+  stop_check = 0;  // the key wait after the view: P reaches the prompt
+  run_grid("\rpu\r");
+  EXPECT_EQ(read_file("view0.log"), "F0000.JPG\n");
+  EXPECT_EQ(states[7], state_shown);
+  EXPECT_EQ(states[0], state_shown);
+  EXPECT_EQ(read_file("F0007.JPG"), "the photo");
+  // The cursor went to the file taken back, not on to the next one.
+  EXPECT_EQ(cursor_cells(), std::vector<std::string>{"1,1"});
+  EXPECT_EQ(grid_attr(13 * 1 + 2, 3), colour_green | shown | reverse);
 }
 
 TEST_F(SelectionGridTest, QuitKeysEndTheRunInAnyShift) {

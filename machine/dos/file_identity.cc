@@ -1,5 +1,6 @@
 // The identity of a copy's source, taken when it is opened and compared
-// again just before it is removed.
+// again just before it is removed; and that of a copy when it is made and of
+// a file put into the Trash, compared again before either is taken back.
 #include "machine/dos/file_identity.h"
 
 #include <string>
@@ -24,13 +25,28 @@ bool identity_of_stream(std::FILE* stream, file_identity* identity) {
 }
 
 bool still_same_file(const char* dos_path, const file_identity& identity) {
+  file_identity now;
+  return identity_of_file(dos_path, &now) && same_identity(now, identity);
+}
+
+bool identity_of_file(const char* dos_path, file_identity* identity) {
   std::string host;
   if (!dos_path || map_dos_path(dos_path, &host, last_component::exact) != 0) return false;
   file_status st;
   if (fs_recheck_stat(host.c_str(), &st) != 0 || st.kind != file_kind::regular) return false;
-  const file_identity now = identity_of(st);
-  return now.device == identity.device && now.inode == identity.inode && now.size == identity.size &&
-         now.modified_ns == identity.modified_ns;
+  *identity = identity_of(st);
+  return true;
+}
+
+bool identity_of_entry(const std::string& host_path, file_identity* identity) {
+  file_status st;
+  if (fs_lstat(host_path.c_str(), &st) != 0) return false;
+  *identity = identity_of(st);
+  return true;
+}
+
+bool same_identity(const file_identity& a, const file_identity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns;
 }
 
 }  // namespace tov::machine

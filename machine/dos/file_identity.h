@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace tov::machine {
 
@@ -24,5 +25,17 @@ bool identity_of_stream(std::FILE* stream, file_identity* identity);
 // of its alias, never another letter case), names a regular file of that
 // identity now.
 bool still_same_file(const char* dos_path, const file_identity& identity);
+
+// The identity of the regular file the DOS path names now, looked up as
+// still_same_file looks: what a copy was when it was made. False when it
+// names none.
+bool identity_of_file(const char* dos_path, file_identity* identity);
+
+// The identity of the entry at a host path itself (a symbolic link is not
+// followed); false when there is none.
+bool identity_of_entry(const std::string& host_path, file_identity* identity);
+
+// True when both identities are of one file, unchanged.
+bool same_identity(const file_identity& a, const file_identity& b);
 
 }  // namespace tov::machine

@@ -14,6 +14,7 @@ inline constexpr uint8_t bs = 0x0E;
 inline constexpr uint8_t tab = 0x0F;
 inline constexpr uint8_t q = 0x10;
 inline constexpr uint8_t e = 0x12;
+inline constexpr uint8_t u = 0x16;
 inline constexpr uint8_t ret = 0x1C;  // RETURN
 inline constexpr uint8_t h = 0x22;
 inline constexpr uint8_t b = 0x2D;

@@ -16,8 +16,10 @@ namespace tov::machine {
 namespace {
 
 // One armed fault: the remaining-th call of its kind fails with err.
+constexpr std::size_t kind_bytes = 24;  // a kind with its scope and the NUL
+
 struct fault_record {
-  char kind[12];   // "open", "read", "write", ... ("" when unused)
+  char kind[kind_bytes];  // "open", "read", "journal.write", ... ("" when unused)
   int remaining;   // calls of the kind until it fires
   int err;         // errno it fails with, or fault_kill
   void (*hook)();  // run instead of failing, when set
@@ -35,7 +37,7 @@ constexpr errno_name errno_names[] = {
     {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"EINTR", EINTR},   {"EEXIST", EEXIST}, {"ENOENT", ENOENT}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
-    {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"KILL", fault_kill},
+    {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"EXDEV", EXDEV},   {"KILL", fault_kill},
 };
 
 // Reads an errno given as a number or a name; 0 when it is neither.
@@ -48,9 +50,22 @@ int parse_errno(const std::string& text) {
   return static_cast<int>(value);
 }
 
+// The scope that the calls made now count in ("" outside every scope).
+const char* current_scope = "";
+
 }  // namespace
 
-bool fault_fires(const char* kind) {
+fault_scope::fault_scope(const char* scope) : outer_(current_scope) { current_scope = scope; }
+
+fault_scope::~fault_scope() { current_scope = outer_; }
+
+bool fault_fires(const char* plain_kind) {
+  char scoped[kind_bytes];
+  const char* kind = plain_kind;
+  if (current_scope[0]) {
+    std::snprintf(scoped, sizeof scoped, "%s.%s", current_scope, plain_kind);
+    kind = scoped;
+  }
   bool fired = false;
   int err = 0;
   for (fault_record& f : faults) {
@@ -122,7 +137,7 @@ void load_faults_from_environment() {
       nth = std::atoi(item.substr(c1 + 1, c2 - c1 - 1).c_str());
       err = parse_errno(item.substr(c2 + 1));
     }
-    if (c2 == std::string::npos || c1 == 0 || c1 > 11 || nth < 1 || err == 0) {
+    if (c2 == std::string::npos || c1 == 0 || c1 >= kind_bytes || nth < 1 || err == 0) {
       std::fprintf(stderr, "TOV_FAULTS: entry \"%s\" ignored (kind:n:errno)\n", item.c_str());
       continue;
     }

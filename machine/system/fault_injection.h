@@ -7,12 +7,28 @@ namespace tov::machine {
 // The n-th call (counted from 1, from now on) of the named kind fails with
 // err (EINTR is retried as a real one would be). Kinds: "open", "read",
 // "write", "fsync", "close", "seek", "rename", "link", "unlink", "mkdir",
-// "chmod", "stat", "opendir", "lookup" (the path mapping's own look-ups,
+// "chmod", "stat", "times", "opendir", "lookup" (the path mapping's own look-ups,
 // kept apart so they do not shift the counts), "recheck" (the look at a
 // copied source just before its removal) and "sweep" (the search for stale
 // temporary files).
 void inject_fault(const char* kind, int nth, int err);
 void clear_faults();
+
+// While one lives, the calls made count as kinds of its scope: "journal"
+// makes a write count as "journal.write", so that the calls of an
+// operation of its own (the journal, the Trash, the undo record's looks)
+// can be failed apart and never shift the counts of the plain kinds.
+// Scopes do not nest in name: the innermost one counts.
+class fault_scope {
+ public:
+  explicit fault_scope(const char* scope);
+  ~fault_scope();
+  fault_scope(const fault_scope&) = delete;
+  fault_scope& operator=(const fault_scope&) = delete;
+
+ private:
+  const char* outer_;
+};
 
 // The n-th call of the named kind first runs hook, then goes on as usual:
 // a test acts at an exact point of an operation (between a copy's flush and

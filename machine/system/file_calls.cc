@@ -18,14 +18,14 @@ namespace tov::machine {
 
 namespace {
 
-// open(2) with flags, looping on EINTR.
-int open_with_flags(const char* host_path, int flags) {
+// open(2) with flags and the mode of a new file, looping on EINTR.
+int open_with_flags(const char* host_path, int flags, mode_t mode = 0666) {
   for (;;) {
     if (fault_fires("open")) {
       if (errno == EINTR) continue;
       return -1;
     }
-    const int fd = ::open(host_path, flags | O_CLOEXEC, 0666);
+    const int fd = ::open(host_path, flags | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -38,6 +38,8 @@ int flags_of(open_kind kind) {
     case open_kind::write_truncate: return O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
     case open_kind::write_new: return O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK;
     case open_kind::write_in_place: return O_WRONLY | O_NONBLOCK;
+    case open_kind::write_new_private: return O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK;
+    case open_kind::append_private: return O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK;
   }
   return O_RDONLY | O_NONBLOCK;
 }
@@ -57,6 +59,13 @@ void fill_status(const struct stat& st, file_status* out) {
   out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   out->device = static_cast<uint64_t>(st.st_dev);
   out->inode = static_cast<uint64_t>(st.st_ino);
+  out->accessed_ns = static_cast<int64_t>(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
+  out->owner = static_cast<uint32_t>(st.st_uid);
+}
+
+// The mode of a file that a kind of opening creates.
+mode_t mode_of(open_kind kind) {
+  return kind == open_kind::write_new_private || kind == open_kind::append_private ? 0600 : 0666;
 }
 
 // Calls a stat function and converts its answer.
@@ -71,7 +80,7 @@ int status_of(Call call, file_status* out) {
 }  // namespace
 
 int fs_open(const char* host_path, open_kind kind) {
-  const int fd = open_with_flags(host_path, flags_of(kind));
+  const int fd = open_with_flags(host_path, flags_of(kind), mode_of(kind));
   if (fd < 0) return fd;
   // Opened without waiting; read and written as every file is.
   const int flags = ::fcntl(fd, F_GETFL);
@@ -145,6 +154,28 @@ int fs_truncate(int fd, long length) {
   }
 }
 
+namespace {
+
+// A time in nanoseconds since the epoch as a timespec (times before 1970
+// too: the nanoseconds are never negative).
+timespec timespec_of(int64_t ns) {
+  int64_t seconds = ns / 1000000000;
+  int64_t rest = ns % 1000000000;
+  if (rest < 0) {
+    rest += 1000000000;
+    --seconds;
+  }
+  return {static_cast<time_t>(seconds), static_cast<long>(rest)};
+}
+
+}  // namespace
+
+int fs_set_times(int fd, int64_t accessed_ns, int64_t modified_ns) {
+  if (fault_fires("times")) return -1;
+  const timespec times[2] = {timespec_of(accessed_ns), timespec_of(modified_ns)};
+  return ::futimens(fd, times);
+}
+
 int fs_fsync(int fd) {
   for (;;) {
     if (fault_fires("fsync")) {
@@ -184,6 +215,17 @@ int fs_rename_noreplace(const char* from, const char* to) {
 int fs_link(const char* from, const char* to) {
   if (fault_fires("link")) return -1;
   return ::link(from, to);
+}
+
+int fs_move_no_replace(const char* from, const char* to) {
+  if (fs_rename_noreplace(from, to) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  if (fs_link(from, to) != 0) return -1;
+  if (fs_unlink(from) == 0) return 0;
+  const int err = errno;
+  fs_unlink(to);  // the entry keeps its one old name
+  errno = err;
+  return -1;
 }
 
 int fs_unlink(const char* host_path) {
@@ -295,6 +337,11 @@ int fs_sync_parent_directory(const char* host_path) {
 }
 
 int process_id() { return static_cast<int>(::getpid()); }
+
+std::string current_directory() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
 
 std::string parent_directory(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -25,6 +25,8 @@ struct file_status {
   int64_t modified_ns;   // the same time in nanoseconds since the epoch
   uint64_t device;       // the file's identity: device and inode
   uint64_t inode;
+  int64_t accessed_ns;   // last access, nanoseconds since the epoch
+  uint32_t owner;        // the owner's user id
 };
 
 // Permission bits of file_status::permissions and fs_chmod.
@@ -37,6 +39,9 @@ enum class open_kind : uint8_t {
   write_truncate,  // writing, created when missing, emptied when present
   write_new,       // writing, created exclusively: fails if the name exists
   write_in_place,  // writing an existing file from its start: neither created nor emptied
+  write_new_private,  // as write_new, readable by its owner only (mode 0600)
+  append_private,     // appending, created when missing with mode 0600; every
+                      // write goes to the file's end (O_APPEND)
 };
 
 // open(2) for a kind of opening, always close-on-exec. The open itself does
@@ -67,6 +72,10 @@ int fs_write_all(int fd, const void* buffer, std::size_t size);
 // ftruncate(2): the file ends at length. Kind "write".
 int fs_truncate(int fd, long length);
 
+// futimens(2): the file's access and modification times, in nanoseconds
+// since the epoch. Kind "times".
+int fs_set_times(int fd, int64_t accessed_ns, int64_t modified_ns);
+
 // fsync(2). Never retried after a failure. Kind "fsync".
 int fs_fsync(int fd);
 
@@ -89,6 +98,13 @@ int fs_rename_noreplace(const char* from, const char* to);
 // link(2): a second name for a file; fails with EEXIST when `to` exists.
 // Kind "link".
 int fs_link(const char* from, const char* to);
+
+// Moves an entry to a new name on the same file system without replacing
+// anything: renameat2 with RENAME_NOREPLACE, or, where the file system
+// cannot, a hard link under the new name and the old name removed (the new
+// one goes again when the old cannot be removed). Fails with EEXIST when
+// `to` exists, EXDEV across file systems. Kinds "rename", "link", "unlink".
+int fs_move_no_replace(const char* from, const char* to);
 int fs_mkdir(const char* host_path, int mode = 0777);
 int fs_chmod(const char* host_path, int mode);
 
@@ -133,6 +149,9 @@ int fs_sweep_list(const char* host_path, std::vector<std::string>* names);
 
 // This process's id (for the names of temporary files).
 int process_id();
+
+// The current directory as an absolute host path; "" when it cannot be told.
+std::string current_directory();
 
 // The directory part of a host path ("." when there is none, "/" for a name
 // in the root).

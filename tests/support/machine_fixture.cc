@@ -31,6 +31,18 @@ std::string absolute(const std::string& dir, const std::string& path) {
   return !path.empty() && path[0] == '/' ? path : dir + "/" + path;
 }
 
+// The variables that name the user's home directories.
+constexpr const char* home_variables[3] = {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
+
+// Removes a directory tree, read-only files and directories too.
+void remove_tree(const std::string& dir) {
+  std::error_code ec;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
 void MachineTest::SetUp() {
@@ -41,18 +53,24 @@ void MachineTest::SetUp() {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   old_cwd_ = cwd;
   ASSERT_EQ(chdir(dir.c_str()), 0);
+  home = dir + ".home";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const std::string homes[3] = {home, home + "/.local/share", home + "/.local/state"};
+  for (int i = 0; i < 3; ++i) {
+    const char* old = std::getenv(home_variables[i]);
+    old_home_[i] = old ? old : "";
+    setenv(home_variables[i], homes[i].c_str(), 1);
+  }
   reset_shared_values();
   machine::start_test_machine();
 }
 
 void MachineTest::TearDown() {
   if (!old_cwd_.empty()) (void)chdir(old_cwd_.c_str());
-  std::error_code ec;
+  for (int i = 0; i < 3; ++i) setenv(home_variables[i], old_home_[i].c_str(), 1);
   // Read-only files and directories are made writable so that they go too.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(dir, ec);
+  remove_tree(dir);
+  if (!home.empty()) remove_tree(home);
 }
 
 void MachineTest::rebuild(const machine::machine_options& options) {

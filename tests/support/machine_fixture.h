@@ -47,10 +47,16 @@ class MachineTest : public ::testing::Test {
   bool exists(const std::string& path) const;
   void make_dir(const std::string& path) const;
 
-  std::string dir;  // absolute path of the temporary directory, without final "/"
+  std::string dir;   // absolute path of the temporary directory, without final "/"
+  // The test's own home beside it (dir + ".home"): HOME, with
+  // XDG_DATA_HOME = home/.local/share and XDG_STATE_HOME = home/.local/state,
+  // for the logic and every program it starts; the Trash and the journal
+  // of a test lie there.
+  std::string home;
 
  private:
   std::string old_cwd_;
+  std::string old_home_[3];
 };
 
 }  // namespace tov::testing

@@ -87,7 +87,11 @@ std::string TovInTmux::write_recording_viewer() {
 std::string TovInTmux::views() const { return read("views.txt"); }
 
 void TovInTmux::start_recorded_run() {
-  ASSERT_TRUE(term.start(dir + "/pics", 80, 25, "TOV_PICTURES=none")) << term.screen();
+  // The run's Trash and journal lie in the test directory.
+  ASSERT_TRUE(term.start(dir + "/pics", 80, 25,
+                         "TOV_PICTURES=none HOME=" + dir + "/home XDG_DATA_HOME=" + dir +
+                             "/home/.local/share XDG_STATE_HOME=" + dir + "/home/.local/state"))
+      << term.screen();
   term.type_line("stty -a > ../stty-before.txt; " + tov_binary() + " " + dir +
                  "/data/; echo \"exit=$?\"; stty -a > ../stty-after.txt; read -r typed; "
                  "echo \"typed=$typed\"");
