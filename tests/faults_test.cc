@@ -19,6 +19,7 @@
 
 #include "datafiles/dest_pages.h"
 #include "datafiles/settings_file.h"
+#include "driver/catalogue.h"
 #include "handling/file_dialog.h"
 #include "machine/dos/dos_streams.h"
 #include "machine/system/fault_injection.h"
@@ -193,6 +194,52 @@ TEST_F(FaultsTest, DestinationRemovedDuringTheRunFailsTheCopyAndKeepsTheSource) 
   record_case("destination directory removed during the run",
               "result 1 with \"ファイルが書き込めません！ [File 02]\", source kept, no directory remade",
               before);
+}
+
+TEST_F(FaultsTest, TwinInOtherLetterCaseIsNeverTakenForTheFileShown) {
+  struct twin_case {
+    const char* name;
+    const char* kept;   // the twin the user passed over
+    const char* shown;  // the file sent, deleted by another program while shown
+    int16_t removal;    // delete_after_copy
+  };
+  const twin_case cases[] = {
+      {"twins LONGNAME_A.JPG and longname_a.jpg (LONGNA~1, LONGNA~2), copy mode", "LONGNAME_A.JPG",
+       "longname_a.jpg", 0},
+      {"twins LONGNAME_A.JPG and longname_a.jpg (LONGNA~1, LONGNA~2), move mode", "LONGNAME_A.JPG",
+       "longname_a.jpg", 1},
+      {"twins B.JPG and b.jpg, copy mode", "B.JPG", "b.jpg", 0},
+      {"twins B.JPG and b.jpg, move mode", "B.JPG", "b.jpg", 1},
+  };
+  std::snprintf(table[0].type, sizeof table[0].type, "JPG");
+  set_page({"out/"});
+  for (const twin_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    for (const char* n : {"LONGNAME_A.JPG", "longname_a.jpg", "B.JPG", "b.jpg"}) fs::remove(dir + "/" + n);
+    fs::remove_all(dir + "/out");
+    make_dir("out");
+    write_file(c.kept, pattern_bytes(3000));
+    write_file(c.shown, pattern_bytes(2000));
+    const std::string kept_sha = testing::file_sha256(dir + "/" + c.kept);
+    file_entry twins[4] = {};
+    build_catalogue("*.*", table, viewer_count, twins);
+    ASSERT_EQ(file_count, 2);
+    set_viewer(std::string("rm -f ") + c.shown);
+    delete_after_copy = c.removal;
+    keys("0\rz");
+    const std::string printed = run([&] { file_dialog(table, twins, page, 1, twins[1].state); });
+    EXPECT_NE(printed.find(cp932("\nファイルが読み込めません！ [File 01]\n") + press_key), std::string::npos);
+    EXPECT_EQ(names_in(dir + "/out"), "");
+    EXPECT_EQ(testing::file_sha256(dir + "/" + c.kept), kept_sha);
+    EXPECT_FALSE(exists(c.shown));
+    EXPECT_EQ(twins[0].state, 0);
+    EXPECT_EQ(twins[1].state, state_shown);
+    record_case(c.name,
+                std::string("\"ファイルが読み込めません！ [File 01]\", nothing copied, the twin ") + c.kept +
+                    " kept with its sha256, the entry stays shown",
+                before);
+  }
 }
 
 TEST_F(FaultsTest, DirectoryThatCannotBeCreatedIsReportedAndTheCopyFails) {

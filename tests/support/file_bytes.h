@@ -1,5 +1,5 @@
-// Test helper: a whole file read or written as bytes, and the names in a
-// directory, for tests that work on real directories.
+// Test helper: a whole file read or written as bytes, its SHA-256, and the
+// names in a directory, for tests that work on real directories.
 #pragma once
 
 #include <string>
@@ -11,6 +11,13 @@ std::string read_file(const std::string& path);
 
 // Writes bytes as the whole file at path.
 void write_file(const std::string& path, const std::string& bytes);
+
+// The SHA-256 of bytes, as 64 lower-case hexadecimal digits.
+std::string sha256_of(const std::string& bytes);
+
+// The SHA-256 of the file at path, as sha256sum prints it; "missing" when
+// the file cannot be read, so a file that went shows in a comparison.
+std::string file_sha256(const std::string& path);
 
 // The names directly inside a directory, hidden ones included, in byte
 // order, each followed by a blank ("" for an empty or missing directory).
