@@ -479,6 +479,10 @@ TEST_F(CopyFileRemoveTest, SourceChangedBeforeItsRemovalIsKept) {
        "other"},
       {"bytes appended", [] { std::ofstream("A.PIC", std::ios::app) << "+more"; }, "A.PIC out ", "data+more"},
       {"rewritten in place, same size", [] { put("A.PIC", "DATA"); }, "A.PIC out ", "DATA"},
+      // Size, inode and modification time as the copy saw them: only the
+      // status-change time shows the edit.
+      {"edited in place, same size, its times put back",
+       [] { ASSERT_TRUE(testing::edit_in_place_keeping_times("A.PIC", "DATA")); }, "A.PIC out ", "DATA"},
       {"gone, a name in other letter case beside it", [] { std::rename("A.PIC", "a.pic"); }, "a.pic out ",
        nullptr},
       {"gone", [] { std::remove("A.PIC"); }, "out ", nullptr},

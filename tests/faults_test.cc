@@ -242,6 +242,30 @@ TEST_F(FaultsTest, TwinInOtherLetterCaseIsNeverTakenForTheFileShown) {
   }
 }
 
+TEST_F(FaultsTest, SourceEditedInPlaceWithItsTimePutBackIsKept) {
+  const int before = testing::failures_so_far();
+  set_page({"out/"});
+  const std::string source = pattern_bytes(5000);
+  write_file("A.PIC", source);
+  const std::string source_sha = testing::file_sha256(dir + "/A.PIC");
+  // Another program edits the source in place while the copy is held just
+  // after its flush, and puts its modification time back.
+  machine::inject_hook("recheck", 1, [] {
+    ASSERT_TRUE(testing::edit_in_place_keeping_times("A.PIC", "EDITED"));
+  });
+  const std::string printed = dialog("0\rz");
+  const std::string edited = "EDITED" + source.substr(6);
+  EXPECT_NE(printed.find(cp932("転送中に元のファイルが変わりました。元のファイルは消さずに残します。\n") + press_key),
+            std::string::npos);
+  EXPECT_EQ(testing::file_sha256(dir + "/A.PIC"), testing::sha256_of(edited));
+  EXPECT_EQ(testing::file_sha256(dir + "/out/A.PIC"), source_sha);
+  EXPECT_EQ(catalogue[0].state, state_shown);
+  record_case("source edited in place during a move, its modification time put back, the flush held",
+              "\"転送中に元のファイルが変わりました。\" and a key wait, the edited source kept (its new sha256), "
+              "the copy whole with the sha256 read, the entry stays shown",
+              before);
+}
+
 TEST_F(FaultsTest, DirectoryThatCannotBeCreatedIsReportedAndTheCopyFails) {
   struct mkdir_fault {
     const char* name;

@@ -12,7 +12,9 @@ namespace tov::machine {
 
 namespace {
 
-file_identity identity_of(const file_status& st) { return {st.device, st.inode, st.size, st.modified_ns}; }
+file_identity identity_of(const file_status& st) {
+  return {st.device, st.inode, st.size, st.modified_ns, st.changed_ns};
+}
 
 }  // namespace
 
@@ -30,7 +32,7 @@ bool still_same_file(const char* dos_path, const file_identity& identity) {
   if (fs_recheck_stat(host.c_str(), &st) != 0 || st.kind != file_kind::regular) return false;
   const file_identity now = identity_of(st);
   return now.device == identity.device && now.inode == identity.inode && now.size == identity.size &&
-         now.modified_ns == identity.modified_ns;
+         now.modified_ns == identity.modified_ns && now.changed_ns == identity.changed_ns;
 }
 
 }  // namespace tov::machine

@@ -55,6 +55,7 @@ void fill_status(const struct stat& st, file_status* out) {
   out->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out->modified = static_cast<int64_t>(st.st_mtime);
   out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   out->device = static_cast<uint64_t>(st.st_dev);
   out->inode = static_cast<uint64_t>(st.st_ino);
 }

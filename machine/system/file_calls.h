@@ -23,6 +23,8 @@ struct file_status {
   uint64_t size;         // bytes
   int64_t modified;      // modification time, seconds since the epoch
   int64_t modified_ns;   // the same time in nanoseconds since the epoch
+  int64_t changed_ns;    // status change (ctime), nanoseconds since the epoch:
+                         // set by the kernel at every change, never set back
   uint64_t device;       // the file's identity: device and inode
   uint64_t inode;
 };

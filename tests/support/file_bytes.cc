@@ -1,5 +1,11 @@
-// Whole files read and written as bytes, their SHA-256 (FIPS 180-4).
+// Whole files read and written as bytes, their SHA-256 (FIPS 180-4), and a
+// file edited in place with its times put back.
 #include "tests/support/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -89,6 +95,27 @@ std::string file_sha256(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return sha256_of(ss.str());
+}
+
+bool edit_in_place_keeping_times(const std::string& path, const std::string& bytes) {
+  struct stat before;
+  if (::stat(path.c_str(), &before) != 0) return false;
+  // The kernel stamps a change with its coarse clock (or a finer one): once
+  // that clock is past the last change, the edit's stamp is another.
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > before.st_ctim.tv_sec ||
+        (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec > before.st_ctim.tv_nsec))
+      break;
+    usleep(500);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  if (::close(fd) != 0 || !written) return false;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 std::string names_in(const std::string& path) {

@@ -19,6 +19,14 @@ std::string sha256_of(const std::string& bytes);
 // the file cannot be read, so a file that went shows in a comparison.
 std::string file_sha256(const std::string& path);
 
+// Writes bytes over the start of an existing file in place (not emptied,
+// not replaced) and puts its access and modification times back, as
+// `rsync --inplace -t` leaves a file it updated: only the status-change
+// time tells. The edit is made once the clock has passed the file's last
+// status change, so that its own status-change time differs. False when
+// the file cannot be edited so.
+bool edit_in_place_keeping_times(const std::string& path, const std::string& bytes);
+
 // The names directly inside a directory, hidden ones included, in byte
 // order, each followed by a blank ("" for an empty or missing directory).
 std::string names_in(const std::string& path);
