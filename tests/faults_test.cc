@@ -431,8 +431,9 @@ TEST_F(FaultsRunTest, NoSpaceForTheSettingsAtStartUpLetsTheRunGoOn) {
 
 // Starts the built program with the keys on a pipe for standard input
 // (a file would be rewound at every prompt) and standard output into a
-// pipe that is never read, so that its progress marks stall it before a
-// large copy can finish. env entries ("NAME=value") are added to its
+// pipe that is read only when the test drains it, in a process group of
+// its own (the child's pid), so that the test can stop and continue it
+// with everything it starts. env entries ("NAME=value") are added to its
 // environment. Returns the child's pid; the parent's ends of the pipes go
 // to in_fd and out_fd.
 pid_t start_stalled(const std::vector<std::string>& argv, const std::string& typed, const std::string& cwd,
@@ -441,6 +442,7 @@ pid_t start_stalled(const std::vector<std::string>& argv, const std::string& typ
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     const int null = open("/dev/null", O_WRONLY);
     if (null < 0 || chdir(cwd.c_str()) != 0) _exit(127);
     dup2(in_pipe[0], 0);
@@ -492,8 +494,7 @@ long long largest_unnamed_file(pid_t pid, const std::string& path) {
 }
 
 // Waits, in short steps and for a bounded time, until measure() reaches
-// at least `bytes` or the process ends; true when it reached them. The
-// stalled output keeps a large copy from finishing meanwhile.
+// at least `bytes` or the process ends; true when it reached them.
 template <typename Measure>
 bool wait_for_bytes(pid_t pid, long long bytes, Measure measure, bool* ended, int* status) {
   for (int step = 0; step < 60000; ++step) {
@@ -607,11 +608,18 @@ TEST_F(FaultsRunTest, FilesThatAreNoStaleTemporariesOfThisHostStayThroughACopy) 
   }
 }
 
-// Why `unshare --user --pid --fork --map-root-user` cannot run here, or "".
+// A program run in a PID namespace of its own (and a user namespace, so no
+// privilege is needed), with a /proc of that namespace, as a container runs
+// it: the sanitizers read /proc by their own process ids.
+const std::vector<std::string> in_own_pid_namespace = {"/usr/bin/unshare", "--user",       "--pid",
+                                                       "--fork",           "--map-root-user", "--mount-proc"};
+
+// Why a program cannot run in a PID namespace of its own here, or "".
 std::string unshare_refusal() {
   if (access("/usr/bin/unshare", X_OK) != 0) return "unshare (util-linux) is not installed";
-  const testing::program_result r = testing::run_program(
-      {"/usr/bin/unshare", "--user", "--pid", "--fork", "--map-root-user", "/bin/true"}, "", "/");
+  std::vector<std::string> argv = in_own_pid_namespace;
+  argv.push_back("/bin/true");
+  const testing::program_result r = testing::run_program(argv, "", "/");
   return r.exit_code == 0 ? "" : "unshare --user --pid is refused here: " + r.err;
 }
 
@@ -636,26 +644,33 @@ TEST_F(FaultsRunTest, LiveTemporaryOfARunInAnotherPidNamespaceStays) {
   if (!refusal.empty()) GTEST_SKIP() << refusal;
   const int before = testing::failures_so_far();
   // The other run: in a PID namespace of its own, under a process id that
-  // no process here has, moving 128 MB into out/ through a named temporary
-  // file (a file system without unnamed files), stalled by its output. In
-  // the namespace the shell is process 1 and each /bin/true takes the next
-  // id, so tov gets inner_pid.
+  // no process here has, moving 64 MB into out/ through a named temporary
+  // file (a file system without unnamed files), held (SIGSTOP) once it has
+  // written a first megabyte. In the namespace the shell is process 1 and
+  // each /bin/true takes the next id, so tov gets inner_pid.
   const pid_t inner_pid = free_low_pid();
   ASSERT_GT(inner_pid, 1);
-  write_file("pics/BIG.PIC", pattern_bytes(128u << 20));
+  write_file("pics/BIG.PIC", pattern_bytes(64u << 20));
   const std::string source_sha = testing::file_sha256(dir + "/pics/BIG.PIC");
   const std::string script = "i=2; while [ $i -lt $1 ]; do /bin/true; i=$((i+1)); done; shift; \"$@\"; exit $?";
   int in_fd = -1, out_fd = -1;
-  const pid_t pid = start_stalled({"/usr/bin/unshare", "--user", "--pid", "--fork", "--map-root-user", "/bin/sh",
-                                   "-c", script, "sh", std::to_string(inner_pid), testing::tov_binary(),
-                                   dir + "/data/"},
-                                  "6" "0\r", dir + "/pics", &in_fd, &out_fd, {"TOV_FAULTS=tmpfile:1:EOPNOTSUPP"});
+  std::vector<std::string> argv = in_own_pid_namespace;
+  argv.insert(argv.end(), {"/bin/sh", "-c", script, "sh", std::to_string(inner_pid), testing::tov_binary(),
+                           dir + "/data/"});
+  const pid_t pid =
+      start_stalled(argv, "6" "0\r", dir + "/pics", &in_fd, &out_fd, {"TOV_FAULTS=tmpfile:1:EOPNOTSUPP"});
   ASSERT_GT(pid, 0);
   close(in_fd);
   int status = 0;
   bool ended = false;
   const bool copying =
       wait_for_bytes(pid, 1 << 20, [&] { return largest_temporary(dir + "/out"); }, &ended, &status);
+  kill(-pid, SIGSTOP);
+  // Goes on to its end whatever happens below.
+  struct resume {
+    pid_t group;
+    ~resume() { kill(-group, SIGCONT); }
+  } resumed{pid};
   ASSERT_TRUE(copying) << (ended ? "the other run ended" : "no temporary file grew");
   const std::vector<std::string> live = testing::temporaries_in(dir + "/out");
   ASSERT_EQ(live.size(), 1u);
@@ -672,6 +687,7 @@ TEST_F(FaultsRunTest, LiveTemporaryOfARunInAnotherPidNamespaceStays) {
   EXPECT_EQ(testing::temporaries_in(dir + "/out"), live);
 
   // The other run goes on to its end: its move is whole.
+  kill(-pid, SIGCONT);
   char sink[65536];
   while (read(out_fd, sink, sizeof sink) > 0) {
   }
@@ -683,8 +699,8 @@ TEST_F(FaultsRunTest, LiveTemporaryOfARunInAnotherPidNamespaceStays) {
   EXPECT_EQ(names_in(dir + "/out"), "BIG.PIC SMALL.PIC ");
   record_case("a live run's temporary file in another PID namespace (unshare, pid " + std::to_string(inner_pid) +
                   " there, no such process here)",
-              "stays through a move into its directory from this namespace; that run's move of 128 MB then "
-              "completes, the copy with the source's sha256",
+              "stays through a move into its directory from this namespace while that run is held; its move "
+              "of 64 MB then completes, the copy with the source's sha256",
               before);
 }
 
