@@ -67,7 +67,8 @@ std::FILE* open_file(const char* path, const char* mode);
 // opened with "wbx" has its name only from here on, and only when complete.
 int16_t close_committed(std::FILE* file);
 
-// What identifies a file read: device, inode, size, modification time.
+// What identifies a file read: device, inode, size, modification and
+// status-change time.
 using file_identity = machine::file_identity;
 
 // The identity of the file a stream of open_file reads, as it was when the

@@ -30,6 +30,7 @@
 #include "tests/support/cp932.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/temporary_names.h"
 
 namespace {
 
@@ -250,23 +251,39 @@ TEST_F(CopyFileTest, NoFileHasTheTargetsNameUnlessTheCopyIsComplete) {
     int16_t result;
     bool target_made;  // a whole copy stands under the target's name
   };
+  // The file system has no unnamed files: the copy goes to a named one.
+  const fault named = {"tmpfile", 1, EOPNOTSUPP};
   const step_case cases[] = {
+      // The unnamed temporary file, linked in under the target's name.
       {"no space at the first write", {{"write", 1, ENOSPC}}, copy_failed, false},
       {"no space at the third write", {{"write", 3, ENOSPC}}, copy_failed, false},
       {"read error mid-copy", {{"read", 2, EIO}}, copy_failed, false},
       {"failed flush of the copy", {{"fsync", 1, EIO}}, copy_failed, false},
       {"failed close of the copy", {{"close", 1, EIO}}, copy_failed, false},
-      {"failed rename into the target's name", {{"rename", 1, EIO}}, copy_failed, false},
-      {"no rename without replacing, and no hard link either",
-       {{"rename", 1, EINVAL}, {"link", 1, EPERM}},
+      {"no space for the unnamed file: no named one is tried", {{"open", 2, ENOSPC}}, copy_failed, false},
+      {"no link by descriptor (no capability): through /proc/self/fd", {{"link", 1, ENOENT}}, copy_done, true},
+      {"neither link works", {{"link", 1, ENOENT}, {"link", 2, EIO}}, copy_failed, false},
+      {"failed flush of the directory after the link", {{"fsync", 2, EIO}}, copy_failed, true},
+      // A file system without unnamed files (a kernel without them says
+      // EISDIR): a named temporary file, renamed without replacing.
+      {"no unnamed files: a named temporary file", {named}, copy_done, true},
+      {"a kernel without unnamed files: a named temporary file", {{"tmpfile", 1, EISDIR}}, copy_done, true},
+      {"named: no space at the third write", {named, {"write", 3, ENOSPC}}, copy_failed, false},
+      {"named: failed close of the copy", {named, {"close", 1, EIO}}, copy_failed, false},
+      {"named: failed rename into the target's name", {named, {"rename", 1, EIO}}, copy_failed, false},
+      {"named: no rename without replacing, and no hard link either",
+       {named, {"rename", 1, EINVAL}, {"link", 1, EPERM}},
        copy_failed,
        false},
-      {"no rename without replacing: a hard link instead", {{"rename", 1, EINVAL}}, copy_done, true},
-      {"no renameat2 in the kernel: a hard link instead", {{"rename", 1, ENOSYS}}, copy_done, true},
-      {"hard link made, its temporary name cannot go", {{"rename", 1, EINVAL}, {"unlink", 1, EIO}}, copy_done,
+      {"named: no rename without replacing: a hard link instead", {named, {"rename", 1, EINVAL}}, copy_done,
+       true},
+      {"named: no renameat2 in the kernel: a hard link instead", {named, {"rename", 1, ENOSYS}}, copy_done, true},
+      {"named: hard link made, its temporary name cannot go",
+       {named, {"rename", 1, EINVAL}, {"unlink", 1, EIO}},
+       copy_done,
        true},
       // The copy is whole under its name, but not known to be on disk.
-      {"failed flush of the directory after the rename", {{"fsync", 2, EIO}}, copy_failed, true},
+      {"named: failed flush of the directory after the rename", {named, {"fsync", 2, EIO}}, copy_failed, true},
   };
   make_dir("out");
   const std::string bytes = binary_bytes(400000);
@@ -293,16 +310,66 @@ TEST_F(CopyFileTest, NoFileHasTheTargetsNameUnlessTheCopyIsComplete) {
 }
 
 TEST_F(CopyFileTest, FileThatTakesTheNameDuringTheCopyIsNotReplaced) {
+  struct naming_case {
+    const char* name;
+    const char* naming;  // the call that names the copy
+    bool named;          // a named temporary file (no unnamed files)
+  };
+  const naming_case cases[] = {
+      {"unnamed temporary file, linked in", "link", false},
+      {"named temporary file, renamed", "rename", true},
+  };
   make_dir("out");
   write_file("A.PIC", binary_bytes(2500));
-  // Another program makes out/A.PIC between the copy's flush and its naming.
-  machine::inject_hook("rename", 1, [] { put("out/A.PIC", "someone else's"); });
-  int16_t result = -1;
-  std::string printed = copy("A.PIC", "out/A.PIC", result);
-  EXPECT_EQ(result, copy_failed);
-  EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\n書込に失敗しました。 [fl_copy]\n"));
-  EXPECT_EQ(read_file("out/A.PIC"), "someone else's");
-  EXPECT_EQ(names_in(dir + "/out"), "A.PIC ");
+  for (const naming_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/out");
+    make_dir("out");
+    machine::clear_faults();
+    if (c.named) machine::inject_fault("tmpfile", 1, EOPNOTSUPP);
+    // Another program makes out/A.PIC between the copy's flush and its naming.
+    machine::inject_hook(c.naming, 1, [] { put("out/A.PIC", "someone else's"); });
+    int16_t result = -1;
+    std::string printed = copy("A.PIC", "out/A.PIC", result);
+    EXPECT_EQ(result, copy_failed);
+    EXPECT_EQ(printed,
+              progress("A.PIC", "out/A.PIC") + "\xA1\xA1\xA1" + cp932("\n書込に失敗しました。 [fl_copy]\n"));
+    EXPECT_EQ(read_file("out/A.PIC"), "someone else's");
+    EXPECT_EQ(names_in(dir + "/out"), "A.PIC ");
+  }
+}
+
+TEST_F(CopyFileTest, CopyInProgressHasNoNameWhereUnnamedFilesExist) {
+  struct during_case {
+    const char* name;
+    bool named;
+  };
+  for (const during_case& c : {during_case{"unnamed", false}, during_case{"named (no unnamed files)", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/out");
+    make_dir("out");
+    write_file("A.PIC", binary_bytes(300000));
+    machine::clear_faults();
+    if (c.named) machine::inject_fault("tmpfile", 1, EOPNOTSUPP);
+    // What the destination holds at the copy's second write.
+    static std::string during;
+    during = "(not looked at)";
+    machine::inject_hook("write", 2, [] { during = names_in("out"); });
+    int16_t result = -1;
+    copy("A.PIC", "out/A.PIC", result);
+    EXPECT_EQ(result, copy_done);
+    if (c.named) {
+      const std::vector<std::string> temporaries = testing::temporaries_in(dir + "/out");
+      EXPECT_EQ(temporaries.size(), 0u);
+      const std::string own = testing::temporary_name(testing::boot_id_digits(), testing::pid_namespace_inode(),
+                                                      getpid(), 0);
+      // This run's temporary: this boot, this namespace, this process.
+      EXPECT_EQ(during.substr(0, own.rfind('-') + 1), own.substr(0, own.rfind('-') + 1)) << during;
+    } else {
+      EXPECT_EQ(during, "");
+    }
+    EXPECT_EQ(names_in(dir + "/out"), "A.PIC ");
+  }
 }
 
 TEST_F(CopyFileTest, OnlyARegularFileCanBeASource) {
@@ -331,34 +398,86 @@ TEST_F(CopyFileTest, OnlyARegularFileCanBeASource) {
   EXPECT_FALSE(fs::is_symlink(dir + "/out/LINK.PIC"));
 }
 
-TEST_F(CopyFileTest, TemporaryFilesOfEndedRunsAreRemovedFromTheDestination) {
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  ASSERT_GT(ended, 0);
-  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-  const std::string gone = std::to_string(ended), mine = std::to_string(getpid());
+TEST_F(CopyFileTest, OnlyTemporaryFilesOfEndedRunsAreRemovedFromTheDestination) {
+  const std::string boot = testing::boot_id_digits();
+  const uint64_t space = testing::pid_namespace_inode();
+  ASSERT_EQ(boot.size(), 32u);
+  ASSERT_NE(space, 0u);
+  const pid_t gone = testing::ended_process();
+  ASSERT_GT(gone, 0);
+  std::string other_boot = boot;
+  other_boot[0] = boot[0] == '0' ? '1' : '0';
+  const std::string gone_text = std::to_string(gone);
   make_dir("out");
-  const std::vector<std::string> kept = {
-      ".tov-1-4.tmp",              // a run that still goes on (process 1 always exists)
-      ".tov-" + mine + "-99.tmp",  // this run's own
-      ".tov-" + gone + "-1.tmpx",  // not a name of ours
-      ".tov-" + gone + ".tmp",
-      ".tov-12ab34cd.tmp",
-      "tov-" + gone + "-1.tmp",
+  struct kept_file {
+    std::string name;
+    const char* why;
   };
-  for (const std::string& name : kept) write_file("out/" + name, "x");
-  write_file("out/.tov-" + gone + "-1.tmp", "left by a killed run");
-  write_file("out/.tov-" + gone + "-12.tmp", "left by a killed run");
+  const std::vector<kept_file> kept = {
+      {".tov-999999-1.tmp", "a user's file in the older form"},
+      {".tov-" + gone_text + "-1.tmp", "the older form, its process gone"},
+      {testing::temporary_name(boot, space, 1, 4), "a run that still goes on (process 1 always exists)"},
+      {testing::temporary_name(boot, space, getpid(), 99), "this run's own"},
+      {testing::temporary_name(other_boot, space, gone, 1), "another boot's (another host's, or before a reboot)"},
+      {testing::temporary_name(boot, space + 1, gone, 1), "another PID namespace's, its pid unknown here"},
+      {testing::temporary_name(boot, space, gone, 1) + "x", "not a name of ours"},
+      {".tov-" + boot + "-" + std::to_string(space) + "-" + gone_text + ".tmp", "no serial number"},
+      {".tov-" + boot + "-" + std::to_string(space) + "-0" + gone_text + "-1.tmp", "a pid with a leading zero"},
+      {"tov-" + boot + "-" + std::to_string(space) + "-" + gone_text + "-1.tmp", "no leading dot"},
+  };
+  for (const kept_file& k : kept) write_file("out/" + k.name, k.why);
+  // Of the pattern and of an ended run, but no regular file of the user's.
+  const std::string as_directory = testing::temporary_name(boot, space, gone, 2);
+  const std::string as_link = testing::temporary_name(boot, space, gone, 3);
+  const std::string as_fifo = testing::temporary_name(boot, space, gone, 4);
+  make_dir("out/" + as_directory);
+  write_file("linked.txt", "what the link names");
+  fs::create_symlink(dir + "/linked.txt", dir + "/out/" + as_link);
+  ASSERT_EQ(mkfifo((dir + "/out/" + as_fifo).c_str(), 0600), 0);
+  std::vector<std::string> expected = {as_directory, as_link, as_fifo};
+  if (geteuid() == 0) {
+    const std::string others = testing::temporary_name(boot, space, gone, 5);
+    write_file("out/" + others, "another user's");
+    ASSERT_EQ(chown((dir + "/out/" + others).c_str(), 65534, 65534), 0);
+    expected.push_back(others);
+  }
+  // Left by a killed run of this boot and namespace: these go.
+  write_file("out/" + testing::temporary_name(boot, space, gone, 1), "left by a killed run");
+  write_file("out/" + testing::temporary_name(boot, space, gone, 12), "left by a killed run");
   write_file("A.PIC", "data");
   int16_t result = -1;
   copy("A.PIC", "out/A.PIC", result);
   EXPECT_EQ(result, copy_done);
-  std::vector<std::string> expected = kept;
+  for (const kept_file& k : kept) {
+    SCOPED_TRACE(k.why);
+    EXPECT_EQ(read_file("out/" + k.name), k.why);
+    expected.push_back(k.name);
+  }
   expected.push_back("A.PIC");
   std::sort(expected.begin(), expected.end());
   std::string listing;
   for (const std::string& name : expected) listing += name + " ";
   EXPECT_EQ(names_in(dir + "/out"), listing);
+  EXPECT_EQ(read_file("linked.txt"), "what the link names");
+}
+
+TEST_F(CopyFileTest, SweepThatFailsRemovesNothingAndTheCopyGoesOn) {
+  const std::string left = testing::temporary_name(testing::boot_id_digits(), testing::pid_namespace_inode(),
+                                                   testing::ended_process(), 1);
+  make_dir("out");
+  write_file("A.PIC", "data");
+  for (int nth : {1, 2}) {  // the listing, the look at the one candidate
+    SCOPED_TRACE(nth);
+    fs::remove(dir + "/out/A.PIC");
+    write_file("out/" + left, "left by a killed run");
+    machine::clear_faults();
+    machine::inject_fault("sweep", nth, EIO);
+    int16_t result = -1;
+    copy("A.PIC", "out/A.PIC", result);
+    machine::clear_faults();
+    EXPECT_EQ(result, copy_done);
+    EXPECT_EQ(names_in(dir + "/out"), left + " A.PIC ");
+  }
 }
 
 TEST_F(CopyFileTest, NoCopyBufferEndsTheRun) {
@@ -526,6 +645,10 @@ TEST_F(CopyFileRemoveTest, SourceChangedBeforeItsRemovalIsKept) {
        "other"},
       {"bytes appended", [] { std::ofstream("A.PIC", std::ios::app) << "+more"; }, "A.PIC out ", "data+more"},
       {"rewritten in place, same size", [] { put("A.PIC", "DATA"); }, "A.PIC out ", "DATA"},
+      // Size, inode and modification time as the copy saw them: only the
+      // status-change time shows the edit.
+      {"edited in place, same size, its times put back",
+       [] { ASSERT_TRUE(testing::edit_in_place_keeping_times("A.PIC", "DATA")); }, "A.PIC out ", "DATA"},
       {"gone, a name in other letter case beside it", [] { std::rename("A.PIC", "a.pic"); }, "a.pic out ",
        nullptr},
       {"gone", [] { std::remove("A.PIC"); }, "out ", nullptr},

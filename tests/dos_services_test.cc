@@ -304,6 +304,49 @@ TEST_F(DosServicesTest, DeletionTakesTheCataloguedEntryOnly) {
   EXPECT_EQ(read_file("img_20240101_123456.JPG"), "camera");
 }
 
+// A name the search handed out stands for its own entry only: once that
+// entry is gone, a twin that differs from it only in letter case is never
+// read, changed or deleted in its place; names the user types still find
+// an entry of another case.
+TEST_F(DosServicesTest, NameHandedOutNamesItsOwnEntryOnly) {
+  struct twin_case {
+    const char* name;
+    const char* kept;      // the twin that stays (host name)
+    const char* removed;   // the entry another program removes (host name)
+    names listing;         // what the search hands out
+    const char* handed;    // the name of the removed entry, as handed out
+  };
+  const twin_case cases[] = {
+      {"long names: aliases", "LONGNAME_A.JPG", "longname_a.jpg", {".", "..", "LONGNA~1.JPG", "LONGNA~2.JPG"},
+       "LONGNA~2.JPG"},
+      {"DOS names", "B.JPG", "b.jpg", {".", "..", "B.JPG", "b.jpg"}, "b.jpg"},
+  };
+  for (const twin_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* n : {"LONGNAME_A.JPG", "longname_a.jpg", "B.JPG", "b.jpg"}) std::remove(n);
+    write_file(c.kept, "the twin");
+    write_file(c.removed, "the file shown");
+    ASSERT_EQ(search("*.*"), c.listing);
+    ASSERT_EQ(std::remove(c.removed), 0);
+    EXPECT_EQ(read_dos(c.handed), "<cannot open>");
+    EXPECT_EQ(get_file_attr(c.handed), -1);
+    EXPECT_EQ(set_file_attr(c.handed, attr_read_only), 0);
+    EXPECT_EQ(delete_file(c.handed), 0);
+    EXPECT_EQ(read_file(c.kept), "the twin");
+    EXPECT_NE(mode_of(c.kept) & 0200, 0u);
+    EXPECT_EQ(search("*.*").size(), 3u);
+  }
+
+  // Names typed by the user are no names handed out: they find an entry of
+  // another case when none of theirs exists.
+  std::remove("B.JPG");
+  write_file("CPDIR.PA", "page a");
+  ASSERT_EQ(search("*.*"), (names{".", "..", "CPDIR.PA"}));
+  EXPECT_EQ(read_dos("CPDIR.Pa"), "page a");
+  EXPECT_EQ(read_dos("cpdir.pa"), "page a");
+  EXPECT_EQ(get_file_attr("CPDIR.Pa"), attr_archive);
+}
+
 TEST_F(DosServicesTest, OnlyRegularFilesAndDirectoriesAreFound) {
   write_file("FILE.PIC", "x");
   make_dir("DIR.PIC");

@@ -10,6 +10,7 @@
 #include "platform/dos_files.h"
 #include "tests/support/cp932.h"
 #include "tests/support/file_layer_fixture.h"
+#include "tests/support/temporary_names.h"
 
 namespace tov {
 namespace {
@@ -108,22 +109,40 @@ TEST_F(DosStreamsTest, FailedReadIsAnError) {
 }
 
 TEST_F(DosStreamsTest, ExclusiveCreationNamesTheFileOnlyWhenCommitted) {
-  std::FILE* f = open_file("NEW.PIC", "wbx");
-  ASSERT_NE(f, nullptr);
-  std::fwrite("made", 1, 4, f);
-  EXPECT_FALSE(exists("NEW.PIC"));
-  const std::string during = listing();
-  EXPECT_EQ(during.rfind(".tov-", 0), 0u) << during;  // only the temporary file
-  EXPECT_EQ(close_committed(f), 0);
-  EXPECT_EQ(listing(), "NEW.PIC ");
-  EXPECT_EQ(read_file("NEW.PIC"), "made");
+  // Where the file system has unnamed files, nothing of the new file has a
+  // name until it is committed; elsewhere only a temporary file of this run.
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+    std::remove("NEW.PIC");
+    machine::clear_faults();
+    if (!unnamed) machine::inject_fault("tmpfile", 1, EOPNOTSUPP);
+    std::FILE* f = open_file("NEW.PIC", "wbx");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("made", 1, 4, f);
+    std::fflush(f);
+    EXPECT_FALSE(exists("NEW.PIC"));
+    const std::string during = listing();
+    if (unnamed) {
+      EXPECT_EQ(during, "");
+    } else {
+      const std::string own = testing::temporary_name(testing::boot_id_digits(), testing::pid_namespace_inode(),
+                                                      getpid(), 0);
+      EXPECT_EQ(during.substr(0, own.rfind('-') + 1), own.substr(0, own.rfind('-') + 1)) << during;
+    }
+    EXPECT_EQ(close_committed(f), 0);
+    EXPECT_EQ(listing(), "NEW.PIC ");
+    EXPECT_EQ(read_file("NEW.PIC"), "made");
 
-  // Closed without being committed: neither the name nor the temporary file stays.
-  f = open_file("GIVEN.UP", "wbx");
-  ASSERT_NE(f, nullptr);
-  std::fwrite("part", 1, 4, f);
-  std::fclose(f);
-  EXPECT_EQ(listing(), "NEW.PIC ");
+    // Closed without being committed: neither the name nor a temporary file stays.
+    if (!unnamed) machine::inject_fault("tmpfile", 1, EOPNOTSUPP);
+    f = open_file("GIVEN.UP", "wbx");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("part", 1, 4, f);
+    std::fflush(f);
+    EXPECT_EQ(listing().find("GIVEN.UP"), std::string::npos);
+    std::fclose(f);
+    EXPECT_EQ(listing(), "NEW.PIC ");
+  }
 }
 
 TEST_F(DosStreamsTest, OnlyRegularFilesOpen) {

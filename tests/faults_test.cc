@@ -19,6 +19,7 @@
 
 #include "datafiles/dest_pages.h"
 #include "datafiles/settings_file.h"
+#include "driver/catalogue.h"
 #include "handling/file_dialog.h"
 #include "machine/dos/dos_streams.h"
 #include "machine/system/fault_injection.h"
@@ -29,6 +30,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temporary_names.h"
 
 namespace tov {
 namespace {
@@ -112,33 +114,44 @@ class FaultsTest : public testing::MachineTest {
 };
 
 TEST_F(FaultsTest, CopyThatFailsKeepsItsSource) {
-  struct copy_fault {
-    const char* name;
+  struct fault {
     const char* kind;
     int nth;
     int err;
+  };
+  struct copy_fault {
+    const char* name;
+    std::vector<fault> faults;
     std::size_t size;     // bytes of the source
     const char* message;  // what the copy ends with (UTF-8)
     bool named;           // the whole copy stands under the target's name
   };
+  // A file system without unnamed temporary files: the copy goes to a named one.
+  const fault no_unnamed = {"tmpfile", 1, EOPNOTSUPP};
   const copy_fault cases[] = {
-      {"no space for the temporary file of the copy", "open", 2, ENOSPC, 3000,
+      {"no space for the temporary file of the copy", {{"open", 2, ENOSPC}}, 3000,
        "\nファイルが書き込めません！ [File 02]\n", false},
-      {"no space at the first write", "write", 1, ENOSPC, 3000, "\n書込に失敗しました。 [fl_copy]\n", false},
-      {"no space at the third write, mid-copy", "write", 3, ENOSPC, 400000,
+      {"no space at the first write", {{"write", 1, ENOSPC}}, 3000, "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"no space at the third write, mid-copy", {{"write", 3, ENOSPC}}, 400000,
        "\n書込に失敗しました。 [fl_copy]\n", false},
-      {"quota exceeded at the second write", "write", 2, EDQUOT, 400000,
+      {"quota exceeded at the second write", {{"write", 2, EDQUOT}}, 400000,
        "\n書込に失敗しました。 [fl_copy]\n", false},
-      {"failed flush to disk (fsync)", "fsync", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n", false},
-      {"failed close of the target", "close", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n", false},
-      {"failed rename into the target's name", "rename", 1, EIO, 40000, "\n書込に失敗しました。 [fl_copy]\n",
+      {"failed flush to disk (fsync)", {{"fsync", 1, EIO}}, 40000, "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"failed close of the target", {{"close", 1, EIO}}, 40000, "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"failed link of the unnamed copy into the target's name (both ways)", {{"link", 1, EIO}, {"link", 2, EIO}},
+       40000, "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"failed flush of the target's directory", {{"fsync", 2, EIO}}, 3000, "\n書込に失敗しました。 [fl_copy]\n",
+       true},
+      {"read error at the second read of the source", {{"read", 2, EIO}}, 400000,
+       "\n読込に失敗しました。 [fl_copy]\n", false},
+      {"read error at the first read of the source", {{"read", 1, EIO}}, 3000, "\n読込に失敗しました。 [fl_copy]\n",
        false},
-      {"failed flush of the target's directory", "fsync", 2, EIO, 3000,
-       "\n書込に失敗しました。 [fl_copy]\n", true},
-      {"read error at the second read of the source", "read", 2, EIO, 400000,
-       "\n読込に失敗しました。 [fl_copy]\n", false},
-      {"read error at the first read of the source", "read", 1, EIO, 3000,
-       "\n読込に失敗しました。 [fl_copy]\n", false},
+      {"no unnamed files (EOPNOTSUPP), no space at the third write", {no_unnamed, {"write", 3, ENOSPC}}, 400000,
+       "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"no unnamed files (EOPNOTSUPP), failed close of the target", {no_unnamed, {"close", 1, EIO}}, 40000,
+       "\n書込に失敗しました。 [fl_copy]\n", false},
+      {"no unnamed files (EOPNOTSUPP), failed rename into the target's name", {no_unnamed, {"rename", 1, EIO}},
+       40000, "\n書込に失敗しました。 [fl_copy]\n", false},
   };
   set_page({"out/"});
   for (const copy_fault& c : cases) {
@@ -148,7 +161,7 @@ TEST_F(FaultsTest, CopyThatFailsKeepsItsSource) {
     write_file("A.PIC", source);
     fs::remove(dir + "/out/A.PIC");
     machine::clear_faults();
-    machine::inject_fault(c.kind, c.nth, c.err);
+    for (const fault& f : c.faults) machine::inject_fault(f.kind, f.nth, f.err);
     const std::string printed = dialog("0\rz");
     machine::clear_faults();
     EXPECT_NE(printed.find(cp932(c.message) + press_key), std::string::npos);
@@ -192,6 +205,76 @@ TEST_F(FaultsTest, DestinationRemovedDuringTheRunFailsTheCopyAndKeepsTheSource) 
   EXPECT_EQ(catalogue[0].state, state_shown);
   record_case("destination directory removed during the run",
               "result 1 with \"ファイルが書き込めません！ [File 02]\", source kept, no directory remade",
+              before);
+}
+
+TEST_F(FaultsTest, TwinInOtherLetterCaseIsNeverTakenForTheFileShown) {
+  struct twin_case {
+    const char* name;
+    const char* kept;   // the twin the user passed over
+    const char* shown;  // the file sent, deleted by another program while shown
+    int16_t removal;    // delete_after_copy
+  };
+  const twin_case cases[] = {
+      {"twins LONGNAME_A.JPG and longname_a.jpg (LONGNA~1, LONGNA~2), copy mode", "LONGNAME_A.JPG",
+       "longname_a.jpg", 0},
+      {"twins LONGNAME_A.JPG and longname_a.jpg (LONGNA~1, LONGNA~2), move mode", "LONGNAME_A.JPG",
+       "longname_a.jpg", 1},
+      {"twins B.JPG and b.jpg, copy mode", "B.JPG", "b.jpg", 0},
+      {"twins B.JPG and b.jpg, move mode", "B.JPG", "b.jpg", 1},
+  };
+  std::snprintf(table[0].type, sizeof table[0].type, "JPG");
+  set_page({"out/"});
+  for (const twin_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    for (const char* n : {"LONGNAME_A.JPG", "longname_a.jpg", "B.JPG", "b.jpg"}) fs::remove(dir + "/" + n);
+    fs::remove_all(dir + "/out");
+    make_dir("out");
+    write_file(c.kept, pattern_bytes(3000));
+    write_file(c.shown, pattern_bytes(2000));
+    const std::string kept_sha = testing::file_sha256(dir + "/" + c.kept);
+    file_entry twins[4] = {};
+    build_catalogue("*.*", table, viewer_count, twins);
+    ASSERT_EQ(file_count, 2);
+    set_viewer(std::string("rm -f ") + c.shown);
+    delete_after_copy = c.removal;
+    keys("0\rz");
+    const std::string printed = run([&] { file_dialog(table, twins, page, 1, twins[1].state); });
+    EXPECT_NE(printed.find(cp932("\nファイルが読み込めません！ [File 01]\n") + press_key), std::string::npos);
+    EXPECT_EQ(names_in(dir + "/out"), "");
+    EXPECT_EQ(testing::file_sha256(dir + "/" + c.kept), kept_sha);
+    EXPECT_FALSE(exists(c.shown));
+    EXPECT_EQ(twins[0].state, 0);
+    EXPECT_EQ(twins[1].state, state_shown);
+    record_case(c.name,
+                std::string("\"ファイルが読み込めません！ [File 01]\", nothing copied, the twin ") + c.kept +
+                    " kept with its sha256, the entry stays shown",
+                before);
+  }
+}
+
+TEST_F(FaultsTest, SourceEditedInPlaceWithItsTimePutBackIsKept) {
+  const int before = testing::failures_so_far();
+  set_page({"out/"});
+  const std::string source = pattern_bytes(5000);
+  write_file("A.PIC", source);
+  const std::string source_sha = testing::file_sha256(dir + "/A.PIC");
+  // Another program edits the source in place while the copy is held just
+  // after its flush, and puts its modification time back.
+  machine::inject_hook("recheck", 1, [] {
+    ASSERT_TRUE(testing::edit_in_place_keeping_times("A.PIC", "EDITED"));
+  });
+  const std::string printed = dialog("0\rz");
+  const std::string edited = "EDITED" + source.substr(6);
+  EXPECT_NE(printed.find(cp932("転送中に元のファイルが変わりました。元のファイルは消さずに残します。\n") + press_key),
+            std::string::npos);
+  EXPECT_EQ(testing::file_sha256(dir + "/A.PIC"), testing::sha256_of(edited));
+  EXPECT_EQ(testing::file_sha256(dir + "/out/A.PIC"), source_sha);
+  EXPECT_EQ(catalogue[0].state, state_shown);
+  record_case("source edited in place during a move, its modification time put back, the flush held",
+              "\"転送中に元のファイルが変わりました。\" and a key wait, the edited source kept (its new sha256), "
+              "the copy whole with the sha256 read, the entry stays shown",
               before);
 }
 
@@ -320,7 +403,7 @@ class FaultsRunTest : public testing::MachineTest {
     write_file("data/CPDIR.P0", dir + "/out/\r\n");
   }
 
-  void expect_killed_copy_left_no_name(const std::string& source);
+  void expect_killed_copy_left_no_name(const std::string& source_sha, bool named_left);
 };
 
 TEST_F(FaultsRunTest, NoSpaceForTheSettingsAtStartUpLetsTheRunGoOn) {
@@ -348,15 +431,18 @@ TEST_F(FaultsRunTest, NoSpaceForTheSettingsAtStartUpLetsTheRunGoOn) {
 
 // Starts the built program with the keys on a pipe for standard input
 // (a file would be rewound at every prompt) and standard output into a
-// pipe that is never read, so that its progress marks stall it before a
-// large copy can finish. Returns the child's pid; the parent's ends of the
-// pipes go to in_fd and out_fd.
-pid_t start_stalled(const std::vector<std::string>& argv, const std::string& typed,
-                    const std::string& cwd, int* in_fd, int* out_fd) {
+// pipe that is read only when the test drains it, in a process group of
+// its own (the child's pid), so that the test can stop and continue it
+// with everything it starts. env entries ("NAME=value") are added to its
+// environment. Returns the child's pid; the parent's ends of the pipes go
+// to in_fd and out_fd.
+pid_t start_stalled(const std::vector<std::string>& argv, const std::string& typed, const std::string& cwd,
+                    int* in_fd, int* out_fd, const std::vector<std::string>& env = {}) {
   int in_pipe[2], out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     const int null = open("/dev/null", O_WRONLY);
     if (null < 0 || chdir(cwd.c_str()) != 0) _exit(127);
     dup2(in_pipe[0], 0);
@@ -364,6 +450,7 @@ pid_t start_stalled(const std::vector<std::string>& argv, const std::string& typ
     dup2(null, 2);
     close(in_pipe[1]);
     close(out_pipe[0]);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -384,34 +471,57 @@ long long size_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// The temporary files of copies in a directory (".tov-PID-N.tmp"), sorted.
-std::vector<std::string> temporaries_in(const std::string& path) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".tov-", 0) == 0 && name.size() > 9 && name.substr(name.size() - 4) == ".tmp")
-      found.push_back(name);
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 // Size of the largest temporary file of a copy in a directory, -1 when none.
 long long largest_temporary(const std::string& path) {
   long long largest = -1;
-  for (const std::string& name : temporaries_in(path)) largest = std::max(largest, size_of(path + "/" + name));
+  for (const std::string& name : testing::temporaries_in(path))
+    largest = std::max(largest, size_of(path + "/" + name));
   return largest;
 }
 
+// Size of the largest file without a name in directory path that process
+// pid holds open (an unnamed temporary file shows in /proc/PID/fd as
+// "PATH/#INODE (deleted)"), -1 when it holds none.
+long long largest_unnamed_file(pid_t pid, const std::string& path) {
+  long long largest = -1;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (ec || target.rfind(path + "/#", 0) != 0 || target.find(" (deleted)") == std::string::npos) continue;
+    largest = std::max(largest, size_of(e.path().string()));
+  }
+  return largest;
+}
+
+// Waits, in short steps and for a bounded time, until measure() reaches
+// at least `bytes` or the process ends; true when it reached them.
+template <typename Measure>
+bool wait_for_bytes(pid_t pid, long long bytes, Measure measure, bool* ended, int* status) {
+  for (int step = 0; step < 60000; ++step) {
+    if (measure() >= bytes) return true;
+    if (waitpid(pid, status, WNOHANG) == pid) {
+      *ended = true;
+      return false;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
 // After a run killed while it copied BIG.PIC into out/: the source is whole,
-// nothing stands under the copy's name, one temporary file is all that is
-// left. A next run that copies into out/ removes that file.
-void FaultsRunTest::expect_killed_copy_left_no_name(const std::string& source) {
-  EXPECT_TRUE(read_file("pics/BIG.PIC") == source);
+// nothing stands under the copy's name; an unnamed temporary file went with
+// the process, a named one is all that is left. A next run that copies into
+// out/ removes that file.
+void FaultsRunTest::expect_killed_copy_left_no_name(const std::string& source_sha, bool named_left) {
+  EXPECT_EQ(testing::file_sha256(dir + "/pics/BIG.PIC"), source_sha);
   EXPECT_EQ(names_in(dir + "/pics"), "BIG.PIC ");
   EXPECT_FALSE(exists("out/BIG.PIC"));
-  EXPECT_EQ(temporaries_in(dir + "/out").size(), 1u) << names_in(dir + "/out");
+  if (named_left) {
+    EXPECT_EQ(testing::temporaries_in(dir + "/out").size(), 1u) << names_in(dir + "/out");
+    EXPECT_EQ(names_in(dir + "/out").find("BIG"), std::string::npos);
+  } else {
+    EXPECT_EQ(names_in(dir + "/out"), "");
+  }
   EXPECT_EQ(names_in(dir + "/data"), "CPDIR.P0 TOV_CNF.dat gload.dat ");
 
   fs::remove(dir + "/pics/BIG.PIC");
@@ -423,28 +533,28 @@ void FaultsRunTest::expect_killed_copy_left_no_name(const std::string& source) {
   EXPECT_EQ(read_file("out/A.PIC"), "small");
 }
 
-TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWholeAndNoFileUnderItsName) {
+TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWholeAndNothingInTheDestination) {
   const int before = testing::failures_so_far();
   const std::size_t size = 64u << 20;
-  const std::string source = pattern_bytes(size);
-  write_file("pics/BIG.PIC", source);
+  write_file("pics/BIG.PIC", pattern_bytes(size));
+  const std::string source_sha = testing::file_sha256(dir + "/pics/BIG.PIC");
   int in_fd = -1, out_fd = -1;
   const pid_t pid =
       start_stalled({testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics", &in_fd, &out_fd);
   ASSERT_GT(pid, 0);
 
-  // Waits, in short steps and for a bounded time, until the copy has
-  // written a first megabyte; the stalled output keeps it from finishing.
-  bool copying = false;
+  // Until the copy has written a first megabyte into its unnamed file.
   int status = 0;
   bool ended = false;
-  for (int step = 0; step < 60000 && !copying && !ended; ++step) {
-    copying = largest_temporary(dir + "/out") >= (1 << 20);
-    if (!copying) {
-      ended = waitpid(pid, &status, WNOHANG) == pid;
-      usleep(1000);
-    }
-  }
+  long long written = -1;
+  const bool copying = wait_for_bytes(
+      pid, 1 << 20,
+      [&] {
+        written = largest_unnamed_file(pid, dir + "/out");
+        return written;
+      },
+      &ended, &status);
+  const std::string during = names_in(dir + "/out");
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -452,33 +562,193 @@ TEST_F(FaultsRunTest, CopyKilledHalfWayLeavesTheSourceWholeAndNoFileUnderItsName
   close(in_fd);
   close(out_fd);
   EXPECT_TRUE(copying);
+  EXPECT_EQ(during, "");  // nothing of the copy in progress has a name
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  const long long left = largest_temporary(dir + "/out");
-  EXPECT_LT(left, static_cast<long long>(size));
-  expect_killed_copy_left_no_name(source);
+  EXPECT_LT(written, static_cast<long long>(size));
+  expect_killed_copy_left_no_name(source_sha, false);
   record_case("copy of 64 MB killed with SIGKILL half-way, removal on",
-              "source whole (same bytes), no file under the target's name, a temporary file of " +
-                  std::to_string(left) + " bytes left, removed by the next run that copies there; settings "
-                  "file whole",
+              "source whole (same sha256), nothing in the destination while it copied (" + std::to_string(written) +
+                  " bytes in its unnamed file when killed) and nothing after; settings file whole",
               before);
 }
 
+TEST_F(FaultsRunTest, FilesThatAreNoStaleTemporariesOfThisHostStayThroughACopy) {
+  struct stay_case {
+    std::string name;  // in out/
+    const char* what;
+  };
+  const std::string boot = testing::boot_id_digits();
+  const uint64_t space = testing::pid_namespace_inode();
+  ASSERT_EQ(boot.size(), 32u);
+  const pid_t gone = testing::ended_process();
+  std::string other_boot = boot;
+  other_boot[31] = boot[31] == 'f' ? 'e' : 'f';
+  const stay_case cases[] = {
+      {".tov-999999-1.tmp", "a user's file .tov-999999-1.tmp in a destination"},
+      {testing::temporary_name(other_boot, space, gone, 1),
+       "a temporary file of another boot (another host's over NFS), its pid not running here"},
+      {testing::temporary_name(boot, space + 7, gone, 1),
+       "a temporary file of another PID namespace, its pid not running here"},
+  };
+  std::vector<std::string> sha;
+  for (const stay_case& c : cases) {
+    write_file("out/" + c.name, pattern_bytes(70000) + c.what);
+    sha.push_back(testing::file_sha256(dir + "/out/" + c.name));
+  }
+  write_file("pics/A.PIC", "picture");
+  const testing::program_result r =
+      testing::run_program({testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("out/A.PIC"), "picture");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const int before = testing::failures_so_far();
+    EXPECT_EQ(testing::file_sha256(dir + "/out/" + cases[i].name), sha[i]);
+    record_case(cases[i].what, "stays through a move into its directory (the same sha256), the move made", before);
+  }
+}
+
+// A program run in a PID namespace of its own (and a user namespace, so no
+// privilege is needed), with a /proc of that namespace, as a container runs
+// it: the sanitizers read /proc by their own process ids.
+const std::vector<std::string> in_own_pid_namespace = {"/usr/bin/unshare", "--user",       "--pid",
+                                                       "--fork",           "--map-root-user", "--mount-proc"};
+
+// Why a program cannot run in a PID namespace of its own here, or "".
+std::string unshare_refusal() {
+  if (access("/usr/bin/unshare", X_OK) != 0) return "unshare (util-linux) is not installed";
+  std::vector<std::string> argv = in_own_pid_namespace;
+  argv.push_back("/bin/true");
+  const testing::program_result r = testing::run_program(argv, "", "/");
+  return r.exit_code == 0 ? "" : "unshare --user --pid is refused here: " + r.err;
+}
+
+// The smallest process id from 2 on that no process of this PID namespace has.
+pid_t free_low_pid() {
+  for (pid_t p = 2; p < 32768; ++p)
+    if (kill(p, 0) != 0 && errno == ESRCH) return p;
+  return -1;
+}
+
+// The process id a temporary file's name carries: the number before its serial.
+long pid_in_name(const std::string& name) {
+  const std::size_t serial = name.rfind('-');
+  if (serial == std::string::npos || serial == 0) return -1;
+  const std::size_t start = name.rfind('-', serial - 1);
+  return start == std::string::npos ? -1 : std::atol(name.substr(start + 1, serial - start - 1).c_str());
+}
+
+TEST_F(FaultsRunTest, LiveTemporaryOfARunInAnotherPidNamespaceStays) {
+  if (!machine::fault_switch_built()) GTEST_SKIP() << "TOV_FAULTS needs a test build (TOV_FAULT_SWITCH)";
+  const std::string refusal = unshare_refusal();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  const int before = testing::failures_so_far();
+  // The other run: in a PID namespace of its own, under a process id that
+  // no process here has, moving 64 MB into out/ through a named temporary
+  // file (a file system without unnamed files), held (SIGSTOP) once it has
+  // written a first megabyte. In the namespace the shell is process 1 and
+  // each /bin/true takes the next id, so tov gets inner_pid.
+  const pid_t inner_pid = free_low_pid();
+  ASSERT_GT(inner_pid, 1);
+  write_file("pics/BIG.PIC", pattern_bytes(64u << 20));
+  const std::string source_sha = testing::file_sha256(dir + "/pics/BIG.PIC");
+  const std::string script = "i=2; while [ $i -lt $1 ]; do /bin/true; i=$((i+1)); done; shift; \"$@\"; exit $?";
+  int in_fd = -1, out_fd = -1;
+  std::vector<std::string> argv = in_own_pid_namespace;
+  argv.insert(argv.end(), {"/bin/sh", "-c", script, "sh", std::to_string(inner_pid), testing::tov_binary(),
+                           dir + "/data/"});
+  const pid_t pid =
+      start_stalled(argv, "6" "0\r", dir + "/pics", &in_fd, &out_fd, {"TOV_FAULTS=tmpfile:1:EOPNOTSUPP"});
+  ASSERT_GT(pid, 0);
+  close(in_fd);
+  int status = 0;
+  bool ended = false;
+  const bool copying =
+      wait_for_bytes(pid, 1 << 20, [&] { return largest_temporary(dir + "/out"); }, &ended, &status);
+  kill(-pid, SIGSTOP);
+  // Goes on to its end whatever happens below.
+  struct resume {
+    pid_t group;
+    ~resume() { kill(-group, SIGCONT); }
+  } resumed{pid};
+  ASSERT_TRUE(copying) << (ended ? "the other run ended" : "no temporary file grew");
+  const std::vector<std::string> live = testing::temporaries_in(dir + "/out");
+  ASSERT_EQ(live.size(), 1u);
+  ASSERT_EQ(pid_in_name(live[0]), inner_pid) << live[0];
+  EXPECT_TRUE(kill(inner_pid, 0) != 0 && errno == ESRCH);  // no such process here
+
+  // An ordinary move into the same directory from this namespace.
+  make_dir("pics2");
+  write_file("pics2/SMALL.PIC", "small");
+  const testing::program_result r =
+      testing::run_program({testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics2");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("out/SMALL.PIC"), "small");
+  EXPECT_EQ(testing::temporaries_in(dir + "/out"), live);
+
+  // The other run goes on to its end: its move is whole.
+  kill(-pid, SIGCONT);
+  char sink[65536];
+  while (read(out_fd, sink, sizeof sink) > 0) {
+  }
+  close(out_fd);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(testing::file_sha256(dir + "/out/BIG.PIC"), source_sha);
+  EXPECT_FALSE(exists("pics/BIG.PIC"));
+  EXPECT_EQ(names_in(dir + "/out"), "BIG.PIC SMALL.PIC ");
+  record_case("a live run's temporary file in another PID namespace (unshare, pid " + std::to_string(inner_pid) +
+                  " there, no such process here)",
+              "stays through a move into its directory from this namespace while that run is held; its move "
+              "of 64 MB then completes, the copy with the source's sha256",
+              before);
+}
+
+// A copy of 1 MB killed with SIGKILL at its third write (TOV_FAULTS), with
+// the temporary file unnamed, and named where the file system has no
+// unnamed files.
 TEST_F(FaultsRunTest, CopyKilledAtAnExactWriteLeavesNoFileUnderItsName) {
   if (!machine::fault_switch_built()) GTEST_SKIP() << "TOV_FAULTS needs a test build (TOV_FAULT_SWITCH)";
-  const int before = testing::failures_so_far();
-  const std::string source = pattern_bytes(1u << 20);
-  write_file("pics/BIG.PIC", source);
+  struct kill_case {
+    const char* name;
+    const char* faults;
+    bool named_left;
+    const char* held;
+  };
   // Write 1 is the settings' rewrite at start-up; the copy writes in blocks
   // of 128 KiB from write 2 on: the run dies at its third.
-  const testing::program_result r = testing::run_program(
-      {testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics", {"TOV_FAULTS=write:4:KILL"});
-  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
-  EXPECT_EQ(largest_temporary(dir + "/out"), 2 * 128 * 1024);
-  expect_killed_copy_left_no_name(source);
-  record_case("copy of 1 MB killed with SIGKILL at its third write (whole run, TOV_FAULTS)",
-              "source whole, no file under the target's name, a temporary file of 256 KiB left, removed by the "
-              "next run that copies there",
-              before);
+  const kill_case cases[] = {
+      {"copy of 1 MB killed with SIGKILL at its third write (whole run, TOV_FAULTS)", "TOV_FAULTS=write:4:KILL",
+       false,
+       "source whole (same sha256), nothing under the target's name, nothing left in the destination (the unnamed "
+       "file went with the process)"},
+      {"copy of 1 MB killed with SIGKILL at its third write, no unnamed files (TOV_FAULTS tmpfile EOPNOTSUPP)",
+       "TOV_FAULTS=tmpfile:1:EOPNOTSUPP,write:4:KILL", true,
+       "source whole (same sha256), nothing under the target's name, a named temporary file of 256 KiB (this "
+       "boot, this namespace, the killed pid) left, removed by the next run that copies there"},
+  };
+  const std::string boot = testing::boot_id_digits();
+  const std::string space = std::to_string(testing::pid_namespace_inode());
+  for (const kill_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = testing::failures_so_far();
+    fs::remove_all(dir + "/out");
+    make_dir("out");
+    fs::remove(dir + "/pics/A.PIC");
+    write_file("pics/BIG.PIC", pattern_bytes(1u << 20));
+    const std::string source_sha = testing::file_sha256(dir + "/pics/BIG.PIC");
+    const testing::program_result r =
+        testing::run_program({testing::tov_binary(), dir + "/data/"}, "6" "0\r", dir + "/pics", {c.faults});
+    EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+    if (c.named_left) {
+      EXPECT_EQ(largest_temporary(dir + "/out"), 2 * 128 * 1024);
+      const std::vector<std::string> left = testing::temporaries_in(dir + "/out");
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].rfind(".tov-" + boot + "-" + space + "-", 0), 0u) << left[0];
+    }
+    expect_killed_copy_left_no_name(source_sha, c.named_left);
+    record_case(c.name, c.held, before);
+  }
 }
 
 }  // namespace

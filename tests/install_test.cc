@@ -3,7 +3,10 @@
 // installed tov, with only the prefix's bin/ on PATH, sorts a copy of the
 // installed sample: the settings screen, each picture shown by the installed
 // tovload, a copy made, the end with code 0. The Debian package depends on
-// the packages of the libraries tovload opens only when a picture needs them.
+// the packages of the libraries tovload opens only when a picture needs them,
+// holds what Debian policy asks (copyright, changelog, compressed manual
+// pages, a maintainer with a real address, section and priority), and
+// lintian finds no error and no warning in it.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -26,6 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::cp932;
 using testing::program_result;
+
+// The bytes of a gzip file, uncompressed; "" when it cannot be read.
+std::string unzipped(const std::string& path) {
+  const program_result r = testing::run_program({"/bin/gzip", "-dc", path}, "", "/");
+  return r.exit_code == 0 ? r.out : "";
+}
 
 class InstallTest : public testing::MachineTest {
  protected:
@@ -38,6 +48,25 @@ class InstallTest : public testing::MachineTest {
   void install() {
     const program_result r = testing::run_program({TOV_CMAKE, "--install", TOV_BUILD_DIR, "--prefix", prefix}, "", "");
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  }
+
+  // The Debian package of the build, made by cpack into dir/package.
+  void make_package(std::string* package) {
+    const std::string cpack = (fs::path(TOV_CMAKE).parent_path() / "cpack").string();
+    const program_result made = testing::run_program(
+        {cpack, "--config", std::string(TOV_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", dir + "/package"},
+        "", dir);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    for (const auto& entry : fs::directory_iterator(dir + "/package"))
+      if (entry.path().extension() == ".deb") *package = entry.path();
+    ASSERT_NE(*package, "") << "no package made";
+  }
+
+  // A field of the package's control file, without its line end.
+  static std::string field(const std::string& package, const char* name) {
+    program_result r = testing::run_program({"/usr/bin/dpkg-deb", "-f", package, name}, "", "/");
+    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    return r.exit_code == 0 ? r.out : "<" + r.err + ">";
   }
 
   std::string prefix;
@@ -65,9 +94,13 @@ TEST_F(InstallTest, InstallPutsEveryFileInItsPlace) {
   EXPECT_EQ(installed_files, sample_files);
   EXPECT_TRUE(exists(prefix + "/share/tov/sample/data/gload.dat"));
 
-  // The manual pages, the sample named where it was installed.
-  EXPECT_TRUE(exists(prefix + "/share/man/man1/tovload.1"));
-  EXPECT_NE(read_file(prefix + "/share/man/man1/tov.1").find(prefix + "/share/tov/sample\n"), std::string::npos);
+  // The manual pages, compressed, the sample named where it was installed;
+  // the copyright file.
+  EXPECT_TRUE(exists(prefix + "/share/man/man1/tovload.1.gz"));
+  EXPECT_FALSE(exists(prefix + "/share/man/man1/tov.1"));
+  EXPECT_NE(unzipped(prefix + "/share/man/man1/tov.1.gz").find(prefix + "/share/tov/sample\n"), std::string::npos);
+  EXPECT_EQ(read_file(prefix + "/share/doc/tov/copyright"),
+            read_file(std::string(TOV_SOURCE_DIR) + "/cmake/debian/copyright"));
 }
 
 TEST_F(InstallTest, InstalledTovSortsACopyOfTheInstalledSample) {
@@ -111,15 +144,8 @@ std::string package_holding(const char* function) {
 TEST_F(InstallTest, DebianPackageDependsOnTheLibrariesTovloadOpens) {
   for (const char* tool : {"/usr/bin/dpkg-query", "/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-  const std::string cpack = (fs::path(TOV_CMAKE).parent_path() / "cpack").string();
-  const program_result made = testing::run_program(
-      {cpack, "--config", std::string(TOV_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", dir + "/package"}, "",
-      dir);
-  ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
   std::string package;
-  for (const auto& entry : fs::directory_iterator(dir + "/package"))
-    if (entry.path().extension() == ".deb") package = entry.path();
-  ASSERT_NE(package, "") << "no package made";
+  ASSERT_NO_FATAL_FAILURE(make_package(&package));
   const program_result depends = testing::run_program({"/usr/bin/dpkg-deb", "-f", package, "Depends"}, "", dir);
   ASSERT_EQ(depends.exit_code, 0) << depends.err;
 
@@ -145,6 +171,74 @@ TEST_F(InstallTest, DebianPackageDependsOnTheLibrariesTovloadOpens) {
     ASSERT_NE(holder, "") << "no package holds the library of " << function;
     EXPECT_EQ(names.count(holder), 1u) << holder << " missing in: " << depends.out;
   }
+}
+
+// True when the gzip file at path was written as gzip -9n writes it: best
+// compression, and neither the file's name nor a time in its header.
+bool gzip_best_without_name_or_time(const std::string& path) {
+  const std::string bytes = testing::read_file(path);
+  if (bytes.size() < 10 || bytes[0] != '\x1f' || bytes[1] != '\x8b') return false;
+  const bool named = (static_cast<unsigned char>(bytes[3]) & 0x08) != 0;
+  const bool timed = bytes.substr(4, 4) != std::string(4, '\0');
+  return !named && !timed && bytes[8] == '\x02';
+}
+
+TEST_F(InstallTest, DebianPackageHoldsWhatDebianPolicyAsks) {
+  for (const char* tool : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  std::string package;
+  ASSERT_NO_FATAL_FAILURE(make_package(&package));
+  const program_result unpacked = testing::run_program({"/usr/bin/dpkg-deb", "-x", package, dir + "/root"}, "", "/");
+  ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
+  const std::string doc = dir + "/root/usr/share/doc/tov/";
+
+  // The copyright in the machine-readable form, as in the sources.
+  const std::string copyright = read_file(doc + "copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_EQ(copyright, read_file(std::string(TOV_SOURCE_DIR) + "/cmake/debian/copyright"));
+
+  // The changelog of this version and its maintainer; the manual pages;
+  // every one compressed with gzip -9n, none left uncompressed.
+  const std::string version = field(package, "Version");
+  const std::string maintainer = field(package, "Maintainer");
+  const std::string changelog = unzipped(doc + "changelog.Debian.gz");
+  EXPECT_EQ(changelog.rfind("tov (" + version + ") unstable; urgency=medium\n", 0), 0u) << changelog;
+  EXPECT_NE(changelog.find("\n -- " + maintainer + "  "), std::string::npos) << changelog;
+  for (const char* file : {"usr/share/doc/tov/changelog.Debian.gz", "usr/share/man/man1/tov.1.gz",
+                           "usr/share/man/man1/tovload.1.gz"}) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(gzip_best_without_name_or_time(dir + "/root/" + file));
+  }
+  EXPECT_NE(unzipped(dir + "/root/usr/share/man/man1/tov.1.gz").find("/usr/share/tov/sample\n"), std::string::npos);
+  EXPECT_FALSE(exists(dir + "/root/usr/share/man/man1/tov.1"));
+
+  // A maintainer with a name and an address of a real domain; a revision
+  // of the package's own; its section and priority.
+  const std::size_t at = maintainer.find('@');
+  ASSERT_NE(at, std::string::npos) << maintainer;
+  const std::string host = maintainer.substr(at + 1, maintainer.find('>', at) - at - 1);
+  EXPECT_NE(maintainer.find(" <"), std::string::npos) << maintainer;
+  EXPECT_NE(host.find('.'), std::string::npos) << maintainer;
+  EXPECT_NE(host, "localhost");
+  EXPECT_EQ(version.substr(version.size() - 2), "-1");
+  EXPECT_EQ(field(package, "Section"), "utils");
+  EXPECT_EQ(field(package, "Priority"), "optional");
+}
+
+TEST_F(InstallTest, LintianFindsNoErrorAndNoWarningInTheDebianPackage) {
+  for (const char* tool : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  if (access("/usr/bin/lintian", X_OK) != 0)
+    GTEST_SKIP() << "lintian is not installed (tools/install-deps.sh installs it)";
+  std::string package;
+  ASSERT_NO_FATAL_FAILURE(make_package(&package));
+  // The user's own lintian settings left out; every tag of warning and
+  // above shown and failing; the overrides the package gives counted.
+  const program_result r = testing::run_program(
+      {"/usr/bin/lintian", "--no-cfg", "--fail-on", "error,warning", "--display-level", ">=warning", package}, "",
+      dir);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

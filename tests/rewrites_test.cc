@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "machine/system/fault_injection.h"
 #include "platform/dos_files.h"
 #include "tests/support/file_layer_fixture.h"
+#include "tests/support/temporary_names.h"
 
 namespace tov {
 namespace {
@@ -78,19 +81,26 @@ TEST(RewritesExitTest, LeftoverTemporaryIsRemovedAtExit) {
 
 // A save sweeps the temporary file a killed run of TOV left beside the data
 // file (its process is gone) and leaves those of running processes alone.
+// The save's own temporary file is a named one (a rename replaces the old
+// file whole), and carries this boot, this namespace and this process.
 TEST_F(RewritesTest, ReplacementSweepsTheTemporaryOfAKilledRun) {
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  ASSERT_GT(gone, 0);
-  waitpid(gone, nullptr, 0);
-  const std::string killed = ".tov-" + std::to_string(gone) + "-1.tmp";
-  const std::string running = ".tov-1-1.tmp";  // process 1 always exists
+  const std::string boot = testing::boot_id_digits();
+  const uint64_t space = testing::pid_namespace_inode();
+  const std::string killed = testing::temporary_name(boot, space, testing::ended_process(), 1);
+  const std::string running = testing::temporary_name(boot, space, 1, 1);  // process 1 always exists
   write_file(killed, "half a save");
   write_file(running, "another run's save");
   write_file("TOV_CNF.dat", "0000");
   std::FILE* f = open_rewrite("TOV_CNF.dat");
   ASSERT_NE(f, nullptr);
   std::fputs("0010", f);
+  std::fflush(f);
+  const std::string own = testing::temporary_name(boot, space, getpid(), 0);
+  std::vector<std::string> during = testing::temporaries_in(dir);
+  ASSERT_EQ(during.size(), 2u);
+  if (during[0] == running) std::swap(during[0], during[1]);
+  EXPECT_EQ(during[0].substr(0, own.rfind('-') + 1), own.substr(0, own.rfind('-') + 1));
+  EXPECT_EQ(during[1], running);
   EXPECT_EQ(finish_rewrite(f), 0);
   EXPECT_EQ(listing(), running + " TOV_CNF.dat ");
 }

@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config   # the build
   dpkg-dev file                                  # the Debian package (cpack)
+  lintian                                        # the Debian package's test
   googletest libgtest-dev                        # the tests
   man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload

@@ -84,11 +84,14 @@ std::string long_name_in(const std::string& host_dir, std::string_view dos_name,
 // component) is taken first as an alias of the catalogue, so that a copy
 // keeps the file's own name even where a destination holds a file named
 // like the alias, and a catalogued file is found however the current
-// directory changed; a directory on the way is first the real entry.
+// directory changed; a directory on the way is first the real entry. A name
+// that the search of host_dir handed out is always exact: it names its own
+// entry or nothing, never a twin that differs from it only in case.
 std::string resolve_component(const std::string& host_dir, std::string_view dos_name, bool last, bool exact,
                               bool* through_alias) {
   const std::string name = cp932_to_utf8(dos_name);
   if (name == "." || name == ".." || name.empty()) return name;
+  if (!exact && handed_out_here(host_dir, dos_name, name)) exact = true;
   if (last) {
     const std::string long_name = long_name_in(host_dir, dos_name, exact);
     if (!long_name.empty()) {

@@ -32,7 +32,9 @@ enum class last_component : uint8_t {
 
 // Maps a DOS path to a host path. Each component is found in its directory
 // as the entry of that name converted from CP932 to UTF-8, exactly, then
-// without regard to ASCII case (the first in byte order when several fit);
+// without regard to ASCII case (the first in byte order when several fit;
+// never for a name that the search of that directory handed out, which
+// stands for its own entry only);
 // else, when it is an alias that the search of the current directory gave
 // out, as the long name it stands for; else, when it is the alias of one of
 // that directory's own entries, as that entry. The last component, a file's

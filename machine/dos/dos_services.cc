@@ -154,6 +154,7 @@ int find_first(const regs* in, regs* out, const char* pattern) {
     // Hidden, system and directory entries only when the mask admits them.
     const uint8_t special = e.attr & (dos_attr_hidden | dos_attr_system | dos_attr_directory | dos_attr_volume);
     if (special & ~mask) continue;
+    if (dir_part.empty()) note_handed_out(entry.host);
     pack_time(static_cast<std::time_t>(st.modified), &e.time, &e.date);
     e.size = st.kind == file_kind::directory ? 0
              : st.size > 0xFFFFFFFF            ? 0xFFFFFFFFu

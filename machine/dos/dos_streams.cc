@@ -1,8 +1,11 @@
 // Streams of DOS paths: FILE* streams over descriptors of the file layer
 // (fopencookie), with DOS text translation in text mode, a large buffer in
 // binary mode, and a close that commits the file to disk. A file created
-// exclusively is written to a temporary file beside it, which takes the
-// file's name only once it is complete on disk.
+// exclusively is written to a temporary file in its directory, which takes
+// the file's name only once it is complete on disk: a file without a name
+// (O_TMPFILE) where the file system has them, so that nothing of a copy in
+// progress has a name and a killed run leaves nothing; elsewhere a named
+// one that the next run removes.
 #include "machine/dos/dos_streams.h"
 
 #include <cerrno>
@@ -111,7 +114,7 @@ int stream_seek(void* cookie, off64_t* offset, int whence) {
 int stream_close(void* cookie) {
   auto* r = static_cast<stream_record*>(cookie);
   const int result = fs_close(r->fd);
-  if (r->new_target) {
+  if (r->new_target && !r->unnamed) {
     // Should it not go now, it goes on the way out.
     if (fs_unlink(r->host_path) == 0) forget_temporary(r->host_path);
     r->new_target = false;
@@ -139,10 +142,49 @@ bool give_name(const std::string& temp, const std::string& target) {
   return true;
 }
 
+// Gives a complete unnamed temporary file the name of the new file without
+// replacing anything (linkat fails when the name exists). Flushed, synced
+// and closed first; a second descriptor keeps the file to be named, and
+// closing it after the name is given loses nothing. True when every step
+// succeeded; the file is gone with its descriptors otherwise.
+bool commit_unnamed(std::FILE* stream, stream_record* r, const std::string& target) {
+  bool ok = std::fflush(stream) == 0 && !std::ferror(stream) && fs_fsync(r->fd) == 0;
+  const int kept = ok ? fs_duplicate(r->fd) : -1;
+  if (kept < 0) ok = false;
+  if (std::fclose(stream) != 0) ok = false;
+  if (ok && fs_link_unnamed(kept, target.c_str()) != 0) ok = false;
+  if (kept >= 0) fs_close(kept);  // the file is on disk or gone: nothing to report
+  return ok;
+}
+
+// Opens a stream over a new unnamed file in the directory of the host path
+// target (which goes to the record's target_path), for writing. nullptr
+// with errno set (EOPNOTSUPP where there are no such files).
+std::FILE* open_unnamed_stream(const std::string& target, bool text) {
+  const std::string dir = parent_directory(target);
+  stream_record* r = free_record();
+  if (!r) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  if (!store_path(r->host_path, dir) || target.size() >= path_capacity) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  const int fd = fs_open_unnamed(dir.c_str());
+  if (fd < 0) return nullptr;
+  std::FILE* stream = attach_stream(r, fd, text, true);
+  if (!stream) return nullptr;
+  r->unnamed = true;
+  store_path(r->target_path, target);  // it fits: checked above
+  return stream;
+}
+
 // Opens a new file for a DOS path that must not exist: fails with EEXIST
 // when the path names an entry (in any letter case, or through an alias),
 // else creates a temporary file in the file's directory, to take the file's
-// name in close_committed.
+// name in close_committed: an unnamed one, or a named one where the file
+// system has none. Temporary files that ended runs left there go first.
 std::FILE* open_new_file(const std::string& target, bool text) {
   file_status st;
   if (fs_lstat(target.c_str(), &st) == 0) {
@@ -150,7 +192,9 @@ std::FILE* open_new_file(const std::string& target, bool text) {
     return nullptr;
   }
   if (errno != ENOENT) return nullptr;
-  std::FILE* stream = open_temporary_file(target, text);
+  remove_stale_temporaries(parent_directory(target));
+  std::FILE* stream = open_unnamed_stream(target, text);
+  if (!stream && errno == EOPNOTSUPP) stream = open_named_temporary(target, text);
   if (stream) record_of(stream)->new_target = true;
   return stream;
 }
@@ -181,6 +225,10 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   }
   const int fd = fs_open(host_path.c_str(), kind);
   if (fd < 0) return nullptr;
+  return attach_stream(r, fd, text, writing);
+}
+
+std::FILE* attach_stream(stream_record* r, int fd, bool text, bool writing) {
   // Only a regular file is a file here: a directory opens on Linux, and a
   // FIFO or device would hand over bytes that are no file's.
   file_status st{};
@@ -204,6 +252,7 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
   r->replacement = false;
   r->in_place = false;
   r->new_target = false;
+  r->unnamed = false;
   r->target_path[0] = '\0';
   const cookie_io_functions_t functions = {stream_read, stream_write, stream_seek, stream_close};
   r->stream = fopencookie(r, writing ? "w" : "r", functions);
@@ -219,8 +268,12 @@ std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, 
 }
 
 std::FILE* open_temporary_file(const std::string& target, bool text) {
+  remove_stale_temporaries(parent_directory(target));
+  return open_named_temporary(target, text);
+}
+
+std::FILE* open_named_temporary(const std::string& target, bool text) {
   const std::string dir = parent_directory(target);
-  remove_stale_temporaries(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = (dir == "/" ? "/" : dir + "/") + temporary_name();
     std::FILE* stream = open_stream(temp, open_kind::write_new, text, true);
@@ -283,6 +336,10 @@ int close_committed(std::FILE* file) {
   const std::string path = new_target ? r->target_path : r->host_path;
   const std::string temp = r->host_path;
   r->new_target = false;  // what becomes of the temporary file is decided here
+  if (new_target && r->unnamed) {
+    if (!commit_unnamed(file, r, path)) return 1;
+    return fs_sync_parent_directory(path.c_str()) == 0 ? 0 : 1;
+  }
   bool ok = flush_sync_close(file, r);
   if (ok && new_target) ok = give_name(temp, path);
   if (!ok) {

@@ -13,7 +13,9 @@ namespace tov::machine {
 
 namespace {
 
-file_identity identity_of(const file_status& st) { return {st.device, st.inode, st.size, st.modified_ns}; }
+file_identity identity_of(const file_status& st) {
+  return {st.device, st.inode, st.size, st.modified_ns, st.changed_ns};
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ bool identity_of_entry(const std::string& host_path, file_identity* identity) {
 }
 
 bool same_identity(const file_identity& a, const file_identity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns;
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns &&
+         a.changed_ns == b.changed_ns;
 }
 
 }  // namespace tov::machine

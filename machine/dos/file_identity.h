@@ -1,7 +1,9 @@
-// What identifies a file that a copy read: its device and inode, its size
-// and its modification time when the copy opened it. Checked again before
-// the source is removed, so that a move never deletes a file it did not
-// copy (one put in the source's place, or one that grew meanwhile).
+// What identifies a file that a copy read: its device and inode, its size,
+// its modification time and its status-change time when the copy opened it.
+// Checked again before the source is removed, so that a move never deletes
+// a file it did not copy (one put in the source's place, one that grew, or
+// one edited in place with its modification time put back, which only the
+// status-change time shows: no program can set that back).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@ struct file_identity {
   uint64_t inode;       // the file in it
   uint64_t size;        // bytes
   int64_t modified_ns;  // last modification, nanoseconds since the epoch
+  int64_t changed_ns;   // last status change (ctime), nanoseconds since the epoch
 };
 
 // The identity of the file a stream of DOS paths reads, as it was when the

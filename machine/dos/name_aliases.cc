@@ -119,13 +119,23 @@ void alias_parts(std::string_view host_name, std::vector<std::string>* base, std
 // The largest number an alias tail takes ("~999999" leaves one base byte).
 constexpr int last_alias_number = 999999;
 
-// The aliases given out by the last search of the current directory.
+// The names given out by the last search of the current directory.
 struct given_table {
   bool kept = false;
   uint64_t device = 0, inode = 0;                           // the directory searched
   std::unordered_map<std::string, std::string> long_names;  // folded alias -> host name
+  std::unordered_set<std::string> handed_out;               // host names of the entries returned
 };
 given_table given;
+
+// True when the host directory ("" is the current one) is the directory
+// whose search the table holds, as it is now.
+bool is_searched_directory(const std::string& host_dir) {
+  if (!given.kept) return false;
+  file_status st;
+  if (fs_lookup_lstat(host_dir.empty() ? "." : host_dir.c_str(), &st) != 0) return false;
+  return st.kind == file_kind::directory && st.device == given.device && st.inode == given.inode;
+}
 
 }  // namespace
 
@@ -223,15 +233,25 @@ void keep_given_aliases(const std::vector<named_entry>& entries) {
     if (e.alias) given.long_names.emplace(folded(e.dos), e.host);
 }
 
+void note_handed_out(const std::string& host_name) {
+  if (given.kept) given.handed_out.insert(host_name);
+}
+
 void forget_given_aliases() { given = given_table{}; }
 
 const std::string* given_alias_target(std::string_view cp932_name) {
   if (!given.kept || !may_be_alias(cp932_name)) return nullptr;
   const auto found = given.long_names.find(folded(cp932_name));
   if (found == given.long_names.end()) return nullptr;
-  file_status st;
-  if (fs_lookup_lstat(".", &st) != 0 || st.device != given.device || st.inode != given.inode) return nullptr;
+  if (!is_searched_directory("")) return nullptr;
   return &found->second;
+}
+
+bool handed_out_here(const std::string& host_dir, std::string_view cp932_name, const std::string& host_name) {
+  if (!given.kept) return false;
+  const bool alias = may_be_alias(cp932_name) && given.long_names.count(folded(cp932_name)) != 0;
+  if (!alias && given.handed_out.count(host_name) == 0) return false;
+  return is_searched_directory(host_dir);
 }
 
 }  // namespace tov::machine

@@ -1,9 +1,10 @@
 // 8.3 names for every entry of a host directory: which host names are DOS
 // names (given out as they are, host case kept), the alias every other name
 // gets (made as long-name FAT systems make them: IMG_20240101_123456.jpg is
-// IMG_20~1.JPG), and the table of the aliases that the directory search gave
+// IMG_20~1.JPG), and the table of the names that the directory search gave
 // out for the current directory, through which the path mapping finds the
-// long names again. The one owner of the alias rule and of that table.
+// long names again and keeps each name to its own entry. The one owner of
+// the alias rule and of that table.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +46,22 @@ bool may_be_alias(std::string_view cp932_name);
 // of an earlier one; the current directory's identity is noted with them.
 void keep_given_aliases(const std::vector<named_entry>& entries);
 
-// Forgets the aliases kept (a fresh machine for a test).
+// Notes the host name of an entry that the search of the current directory
+// handed out (under its DOS name or its alias), after keep_given_aliases.
+void note_handed_out(const std::string& host_name);
+
+// Forgets the aliases and names kept (a fresh machine for a test).
 void forget_given_aliases();
 
 // The host name that an alias given out by the search of the current
 // directory stands for (compared as DOS names are), or nullptr when the name
 // is no such alias or the current directory is another one now.
 const std::string* given_alias_target(std::string_view cp932_name);
+
+// True when a name found in host directory host_dir ("" is the current
+// directory) is one the search of that directory handed out: an alias it
+// gave out, or exactly the host name (UTF-8) of an entry it returned under
+// its DOS name. Such a name stands for that one entry only.
+bool handed_out_here(const std::string& host_dir, std::string_view cp932_name, const std::string& host_name);
 
 }  // namespace tov::machine

@@ -1,8 +1,8 @@
 // Rewriting a data file whole: the new text goes to a temporary file created
-// exclusively beside it (the one kind of temporary file, named after its run
-// so that one a killed run left is swept), which is synced and renamed over
-// the old file only when complete; a temporary file left by a failure or an
-// interruption is removed on the way out. The rewrite keeps what the user set: a symbolic
+// exclusively beside it (a named one, since only a rename replaces a file
+// whole; named after its run so that one a killed run left is swept), which
+// is synced and renamed over the old file only when complete; a temporary
+// file left by a failure or an interruption is removed on the way out. The rewrite keeps what the user set: a symbolic
 // link stays and the file it names is rewritten, the file's permission bits
 // stay, and a read-only file is not replaced. Where the directory takes no
 // new file but the file itself may be written, it is rewritten in place.

@@ -33,6 +33,8 @@ struct stream_record {
   bool in_place;                  // a data file rewritten in place (its directory takes no new file)
   bool new_target;                // a temporary file that becomes target_path,
                                   // a name that must not exist, once complete
+  bool unnamed;                   // the temporary file has no name (O_TMPFILE):
+                                  // host_path is its directory
   file_status opened;             // the file as it was when it was opened
   char host_path[path_capacity];  // the file written (the temporary for a replacement)
   char target_path[path_capacity];
@@ -51,12 +53,21 @@ bool store_path(char* field, const std::string& path);
 // nullptr with errno set on failure.
 std::FILE* open_stream(const std::string& host_path, open_kind kind, bool text, bool writing);
 
-// Opens a temporary file for writing, created exclusively beside the host
-// path target (which goes to the record's target_path) under the name
+// Makes the stream of a descriptor just opened, in record r (free until
+// now): checked to be a regular file as open_stream checks it. nullptr with
+// errno set on failure, the descriptor closed.
+std::FILE* attach_stream(stream_record* r, int fd, bool text, bool writing);
+
+// Opens a named temporary file for writing, created exclusively beside the
+// host path target (which goes to the record's target_path) under the name
 // temporary_name gives, and noted for removal on the way out; temporary
-// files that ended runs left in that directory are removed first. nullptr
-// with errno set on failure.
+// files that ended runs left in that directory are removed first. A file
+// that is to replace another needs a name: a rename is the one way to
+// replace a file whole. nullptr with errno set on failure.
 std::FILE* open_temporary_file(const std::string& target, bool text);
+
+// open_temporary_file without the removal of what ended runs left.
+std::FILE* open_named_temporary(const std::string& target, bool text);
 
 // Flushes, checks, syncs (when written) and closes a stream of ours. True
 // when every step succeeded; the stream is closed in either case.

@@ -57,6 +57,7 @@ void fill_status(const struct stat& st, file_status* out) {
   out->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out->modified = static_cast<int64_t>(st.st_mtime);
   out->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   out->device = static_cast<uint64_t>(st.st_dev);
   out->inode = static_cast<uint64_t>(st.st_ino);
   out->accessed_ns = static_cast<int64_t>(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
@@ -67,6 +68,9 @@ void fill_status(const struct stat& st, file_status* out) {
 mode_t mode_of(open_kind kind) {
   return kind == open_kind::write_new_private || kind == open_kind::append_private ? 0600 : 0666;
 }
+
+// The path under /proc/self/fd that stands for an open descriptor.
+void descriptor_path(int fd, char (&path)[40]) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd); }
 
 // Calls a stat function and converts its answer.
 template <typename Call>
@@ -95,6 +99,37 @@ int fs_open(const char* host_path, open_kind kind) {
   }
   return fd;
 }
+
+int fs_open_unnamed(const char* host_dir) {
+  const int fd = fault_fires("tmpfile") ? -1 : open_with_flags(host_dir, O_TMPFILE | O_WRONLY);
+  if (fd < 0) {
+    if (errno == EISDIR) errno = EOPNOTSUPP;  // a kernel that has no such files
+    return -1;
+  }
+  // Naming it later by descriptor needs a capability most users lack;
+  // /proc/self/fd serves everyone, and where it does not show the file, a
+  // named temporary file is the safe choice.
+  char path[40];
+  descriptor_path(fd, path);
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    ::close(fd);
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return fd;
+}
+
+int fs_link_unnamed(int fd, const char* to) {
+  if (!fault_fires("link") && ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  if (fault_fires("link")) return -1;
+  char path[40];
+  descriptor_path(fd, path);
+  return ::linkat(AT_FDCWD, path, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+int fs_duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 std::FILE* fs_stream(int fd, const char* mode) { return ::fdopen(fd, mode); }
 
@@ -323,6 +358,11 @@ int fs_sweep_list(const char* host_path, std::vector<std::string>* names) {
   return list_directory("sweep", host_path, names);
 }
 
+int fs_sweep_lstat(const char* host_path, file_status* st) {
+  if (fault_fires("sweep")) return -1;
+  return status_of([&](struct stat* s) { return ::lstat(host_path, s); }, st);
+}
+
 int fs_sync_parent_directory(const char* host_path) {
   const std::string dir = parent_directory(host_path);
   const int fd = open_with_flags(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -341,6 +381,46 @@ int process_id() { return static_cast<int>(::getpid()); }
 std::string current_directory() {
   char buffer[4096];
   return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+
+namespace {
+
+// Reads the boot id: 32 hexadecimal digits once its dashes are gone.
+std::string read_boot_id() {
+  int fd;
+  do {
+    fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return "";
+  char text[64];
+  ssize_t n;
+  do {
+    n = ::read(fd, text, sizeof text);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  std::string id;
+  for (ssize_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) id += c;
+    else if (c != '-' && c != '\n') return "";
+  }
+  return id.size() == 32 ? id : "";
+}
+
+}  // namespace
+
+const std::string& host_boot_id() {
+  static const std::string id = read_boot_id();
+  return id;
+}
+
+uint64_t pid_namespace_id() {
+  static const uint64_t id = [] {
+    struct stat st;
+    return ::stat("/proc/self/ns/pid", &st) == 0 ? static_cast<uint64_t>(st.st_ino) : uint64_t{0};
+  }();
+  return id;
 }
 
 std::string parent_directory(std::string path) {

@@ -23,6 +23,8 @@ struct file_status {
   uint64_t size;         // bytes
   int64_t modified;      // modification time, seconds since the epoch
   int64_t modified_ns;   // the same time in nanoseconds since the epoch
+  int64_t changed_ns;    // status change (ctime), nanoseconds since the epoch:
+                         // set by the kernel at every change, never set back
   uint64_t device;       // the file's identity: device and inode
   uint64_t inode;
   int64_t accessed_ns;   // last access, nanoseconds since the epoch
@@ -50,6 +52,25 @@ enum class open_kind : uint8_t {
 // A new file gets mode 0666 less the umask. A directory is refused for
 // reading as for writing (EISDIR), as DOS refuses to open one. Kind "open".
 int fs_open(const char* host_path, open_kind kind);
+
+// open(2) with O_TMPFILE: a new file without a name in the directory
+// host_dir, for writing, mode 0666 less the umask, close-on-exec. It has a
+// name only once fs_link_unnamed gives it one; closed before, it is gone.
+// Refused with EOPNOTSUPP where the file system has no such files (EISDIR
+// from a kernel without them), and where this host could not name it later
+// (neither linkat by descriptor nor /proc/self/fd). Kinds "tmpfile" (a fault
+// there stands for a file system without them), then "open".
+int fs_open_unnamed(const char* host_dir);
+
+// linkat(2): gives the unnamed file open on fd the name `to`, never
+// replacing anything (EEXIST when `to` exists): by its descriptor
+// (AT_EMPTY_PATH), or where that is not allowed (ENOENT without the
+// capability) through /proc/self/fd. Kind "link", once per attempt.
+int fs_link_unnamed(int fd, const char* to);
+
+// A second descriptor of the same open file (close-on-exec), which keeps an
+// unnamed file alive after the first one is closed; -1 with errno set.
+int fs_duplicate(int fd);
 
 // A stream over an open descriptor, for reading it with the standard
 // stream functions ("rb"); the stream owns the descriptor from then on.
@@ -144,14 +165,23 @@ int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
 int fs_lookup_link(const char* host_path, std::string* target);
 
 // The listing of a directory that is searched for stale temporary files
-// before a new one is made there. Kind "sweep".
+// before a new one is made there, and lstat(2) of a candidate. Kind "sweep".
 int fs_sweep_list(const char* host_path, std::vector<std::string>* names);
+int fs_sweep_lstat(const char* host_path, file_status* st);
 
 // This process's id (for the names of temporary files).
 int process_id();
 
 // The current directory as an absolute host path; "" when it cannot be told.
 std::string current_directory();
+
+// This boot of the host: /proc/sys/kernel/random/boot_id without its
+// dashes (32 hexadecimal digits), "" when it cannot be read. Read once.
+const std::string& host_boot_id();
+
+// This process's PID namespace: the inode of /proc/self/ns/pid, 0 when it
+// cannot be read. Read once. Process ids count only within it.
+uint64_t pid_namespace_id();
 
 // The directory part of a host path ("." when there is none, "/" for a name
 // in the root).

@@ -1,20 +1,31 @@
-// The temporary files of this run that must not outlive it: written beside
-// a file they are to replace, and removed on every way out (normal end,
-// exit, an ending signal) unless they were renamed into place first.
+// The named temporary files of this run that must not outlive it: written
+// beside a file they are to replace (or, where the file system has no
+// unnamed files, to become), and removed on every way out (normal end,
+// exit, an ending signal) unless they were renamed into place first. Their
+// names say whose they are, so that a later run removes only those left by
+// runs that have ended, and nothing else.
 #pragma once
 
 #include <string>
 
 namespace tov::machine {
 
-// The name of a temporary file of this run, ".tov-PID-N.tmp" (N counts the
-// run's temporary files), by which a later run knows it and its run.
+// The name of a temporary file of this run:
+// ".tov-BOOT-NAMESPACE-PID-N.tmp", with this boot's id (32 hexadecimal
+// digits), the id of this process's PID namespace and its process id in it
+// (the three together name this run on this host), and N counting the
+// run's temporary files.
 std::string temporary_name();
 
 // Removes the temporary files in a host directory that runs which have
-// ended left behind (killed, or the machine lost): names of the form
-// temporary_name gives whose process no longer exists. Failures are passed
-// over: a file that cannot be removed stays for a later run.
+// ended left behind (killed, or the machine lost power): regular files
+// owned by this user, named as temporary_name names them, of this boot and
+// this PID namespace, whose process no longer exists. Nothing else is ever
+// removed: not a name of another form, not a file of another boot (another
+// host's over a network file system, or one from before a reboot, whose
+// run cannot be told apart), not one of another PID namespace (a container,
+// whose process ids say nothing here), not another user's, not a link or a
+// directory. Failures are passed over: a file that cannot be removed stays.
 void remove_stale_temporaries(const std::string& host_dir);
 
 // Notes a temporary file (a host path); the first call registers the

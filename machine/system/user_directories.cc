@@ -36,7 +36,7 @@ std::string data_home() { return xdg_directory("XDG_DATA_HOME", ".local/share");
 
 std::string state_home() { return xdg_directory("XDG_STATE_HOME", ".local/state"); }
 
-uint32_t user_id() { return static_cast<uint32_t>(::getuid()); }
+uint32_t user_id() { return static_cast<uint32_t>(::geteuid()); }
 
 int make_private_directories(const std::string& host_path) {
   file_status st;

@@ -20,7 +20,8 @@ std::string data_home();
 // a home.
 std::string state_home();
 
-// The real user id of this process.
+// The user id this process acts as: the owner of the files it makes, and
+// the user whose Trash and temporary files are its own.
 uint32_t user_id();
 
 // Makes the directory host_path and each missing parent with mode 0700 (as

@@ -46,8 +46,9 @@ tov_test_library(tov_test_machine SOURCES test_machine.cc
 # What a terminal paints: block element cells, sixel images read back.
 tov_test_library(tov_test_drawing SOURCES block_drawing.cc sixel_image.cc PUBLIC tov_present)
 
-# Bytes: CP932 and UTF-8 texts, escaped bytes, whole files and listings.
-tov_test_library(tov_test_bytes SOURCES cp932.cc escaped.cc file_bytes.cc)
+# Bytes: CP932 and UTF-8 texts, escaped bytes, whole files, their SHA-256
+# and listings, the names of temporary files.
+tov_test_library(tov_test_bytes SOURCES cp932.cc escaped.cc file_bytes.cc temporary_names.cc)
 # A few of the system's texts compiled into CP932 as the logic's are.
 tov_test_library(tov_test_literals CP932 SOURCES sample_literals_cp932.cc)
 # The machine fixture (a test's machine and temporary directory), and what
