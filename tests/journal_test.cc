@@ -1,6 +1,7 @@
 // The journal on disk: where it lies (the state home, else the home's
 // .local/state), its directories and its own mode, one line a step with the
-// time, the action and absolute paths under the files' own names, every
+// time, the action and absolute paths under the files' own names (an existing
+// directory as the file system resolves it, no ".." in it), every
 // byte of a name escaped so that a line stays one line and reads back
 // exactly, and the faults that leave a line unwritten without stopping the
 // next one.
@@ -131,6 +132,7 @@ TEST_F(JournalTest, EachStepIsOneLineWithTheTimeTheActionAndAbsoluteOwnNames) {
       {journal_action::copy, "IMG_20~1.JPG", "out/IMG_20~1.JPG", "",
        {"copy", dir + "/IMG_20240101_123456.jpg", dir + "/out/IMG_20240101_123456.jpg"}},
       {journal_action::move, "A.PIC", "./out//A.PIC", "", {"move", dir + "/A.PIC", dir + "/out/A.PIC"}},
+      {journal_action::move, "A.PIC", "out/../out/A.PIC", "", {"move", dir + "/A.PIC", dir + "/out/A.PIC"}},
       {journal_action::move, "A.PIC", "/abs/../x/A.PIC", "", {"move", dir + "/A.PIC", "/abs/../x/A.PIC"}},
       {journal_action::trash, "A.PIC", nullptr, trashed, {"trash", dir + "/A.PIC", trashed}},
       {journal_action::remove, "A.PIC", nullptr, "", {"delete", dir + "/A.PIC"}},

@@ -22,7 +22,14 @@ std::string absolute_of(const std::string& host_path) {
     if (!component.empty() && component != ".") cleaned += "/" + component;
     i = end + 1;
   }
-  return cleaned.empty() ? "/" : cleaned;
+  if (cleaned.empty()) return "/";
+  // The directory as the file system has it (no "..", no link in its
+  // place), where it exists; the name itself as it is.
+  const std::size_t slash = cleaned.rfind('/');
+  const std::string directory = slash == 0 ? "/" : cleaned.substr(0, slash);
+  std::string real;
+  if (fs_lookup_real_directory(directory.c_str(), &real) != 0) return cleaned;
+  return (real == "/" ? "" : real) + cleaned.substr(slash);
 }
 
 std::string absolute_host_path(const char* dos_path) {

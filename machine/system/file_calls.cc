@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,15 @@ int fs_lookup_link(const char* host_path, std::string* target) {
     return -1;
   }
   target->assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int fs_lookup_real_directory(const char* host_path, std::string* real) {
+  if (fault_fires("lookup")) return -1;
+  char* resolved = ::realpath(host_path, nullptr);
+  if (!resolved) return -1;
+  real->assign(resolved);
+  std::free(resolved);
   return 0;
 }
 

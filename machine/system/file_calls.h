@@ -164,6 +164,10 @@ int fs_lookup_list(const char* host_path, std::vector<std::string>* names);
 // "lookup" with the path mapping's own look-ups.
 int fs_lookup_link(const char* host_path, std::string* target);
 
+// realpath(3): the absolute path of an existing directory with every
+// symbolic link, "." and ".." resolved. Counted as kind "lookup".
+int fs_lookup_real_directory(const char* host_path, std::string* real);
+
 // The listing of a directory that is searched for stale temporary files
 // before a new one is made there, and lstat(2) of a candidate. Kind "sweep".
 int fs_sweep_list(const char* host_path, std::vector<std::string>* names);
