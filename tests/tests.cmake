@@ -57,7 +57,7 @@ tov_test(decode_test            SUPPORT bytes camera_pictures fixture loader pic
 tov_test(dest_pages_test        SUPPORT bytes data_dir fixture LINKS tov_handling tov_datafiles tov_shared tov_platform tov_dos tov_system)
 tov_test(display_sharing_test   SUPPORT programs LINKS tov_machine tov_pc98 RUNS display_child)
 tov_test(dither_test            SUPPORT fitted LINKS tov_colours)
-tov_test(dos_paths_test         SUPPORT bytes file_layer fixture)
+tov_test(dos_paths_test         SUPPORT bytes file_layer fixture LINKS tov_platform)
 tov_test(dos_services_test      SUPPORT bytes file_layer fixture LINKS tov_platform tov_machine tov_dos tov_system)
 tov_test(dos_streams_test       SUPPORT bytes file_layer fixture LINKS tov_platform tov_system)
 tov_test(dos_wildcard_test      SUPPORT bytes file_layer fixture LINKS tov_dos)
