@@ -160,6 +160,31 @@ TEST_F(ContinuousRunTest, ControlBytesAndAnEmptyNameAtThePrompts) {
   EXPECT_EQ(read_file("pics/C.PIC"), picture('C'));
 }
 
+// The README's own data directory, made in a UTF-8 shell: the page written
+// with printf ("~/sorted/写真/" expanded by the shell, and one "~/" left for
+// TOV), the viewer table too. The page is read as UTF-8, its directories
+// are made under their own names in the home directory, and the pictures
+// are moved there.
+TEST_F(ContinuousRunTest, APageWrittenInAUtf8ShellSortsIntoItsOwnNames) {
+  const std::string home = dir + "/home";
+  make_dir("home");
+  write_file("data/CPDIR.P0", home + "/sorted/写真/\n~/sorted/動画/\n");
+  const std::string typed = std::string("6") + "z" "0\r" + "z" "1\r" + "z" "e\r";
+  testing::program_result result =
+      testing::run_program({TOV_BINARY, dir + "/data/"}, typed, dir + "/pics", {"HOME=" + home});
+  SCOPED_TRACE(result.err);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find(cp932("make dir [" + home + "/sorted/写真/]\nmake dir [~/sorted/動画/]\n")),
+            std::string::npos);
+  EXPECT_EQ(result.out.find("dir make error"), std::string::npos);
+  EXPECT_EQ(testing::names_in(home + "/sorted"), "写真 動画 ");
+  EXPECT_EQ(read_file("home/sorted/写真/A.PIC"), picture('A'));
+  EXPECT_EQ(read_file("home/sorted/動画/B.PIC"), picture('B'));
+  EXPECT_FALSE(exists("pics/A.PIC"));
+  EXPECT_FALSE(exists("pics/B.PIC"));
+  EXPECT_EQ(read_file("data/CPDIR.P0"), home + "/sorted/写真/\n~/sorted/動画/\n");
+}
+
 // A picture directory of names as users have them; the viewer records each
 // argument it is given and whether it names a regular file.
 class ContinuousRunRealNamesTest : public testing::MachineTest {

@@ -58,18 +58,15 @@ bool part_matches(const char* field, std::size_t width, std::string_view part,
 }
 
 // The characters of a UTF-8 text, each as a number: its code point, ASCII
-// letters in upper case, or for a byte that starts no whole character
-// 0x110000 plus the byte (equal to no code point).
+// letters in upper case, or 0x110000 plus the byte (equal to no code point)
+// for a byte that starts no valid character.
 std::vector<uint32_t> folded_characters(std::string_view text) {
   std::vector<uint32_t> out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    const int length = utf8_length(lead);
-    bool whole = length > 0 && at + static_cast<std::size_t>(length) <= text.size();
-    for (int i = 1; whole && i < length; ++i) whole = (static_cast<uint8_t>(text[at + i]) & 0xC0) == 0x80;
-    if (!whole) {
-      out.push_back(0x110000u + lead);
+    const int length = utf8_valid_length(text, at);
+    if (length <= 0) {
+      out.push_back(0x110000u + static_cast<uint8_t>(text[at]));
       ++at;
       continue;
     }
