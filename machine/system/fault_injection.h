@@ -9,8 +9,8 @@ namespace tov::machine {
 // "write", "fsync", "close", "seek", "rename", "link", "unlink", "mkdir",
 // "chmod", "stat", "opendir", "lookup" (the path mapping's own look-ups,
 // kept apart so they do not shift the counts), "recheck" (the look at a
-// copied source just before its removal) and "sweep" (the search for stale
-// temporary files).
+// copied source just before its removal), "sweep" (the search for stale
+// temporary files) and "peek" (the look at a picture's header).
 void inject_fault(const char* kind, int nth, int err);
 void clear_faults();
 
