@@ -5,6 +5,7 @@
 #include "machine/picture_header/picture_header.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "machine/picture_header/byte_source.h"
@@ -32,16 +33,18 @@ void set_size(uint64_t width, uint64_t height, picture_facts* out) {
   out->height = static_cast<uint32_t>(turns(out->orientation) ? width : height);
 }
 
-// Reads an Exif block of size bytes at offset (at most block_limit of it)
-// and takes its date, and its orientation where the format's decoder turns
-// the picture by it.
-void take_exif(byte_source& source, uint64_t offset, uint64_t size, bool orientation_counts, picture_facts* out) {
+// Reads an Exif block of size bytes at offset (its first block_limit bytes
+// when it is longer) and takes its date, and its orientation where the
+// format's decoder turns the picture by it. False when the block is not
+// all there (a file cut short): it then tells nothing.
+bool take_exif(byte_source& source, uint64_t offset, uint64_t size, bool orientation_counts, picture_facts* out) {
   std::vector<uint8_t> block(static_cast<std::size_t>(size < block_limit ? size : block_limit));
-  block.resize(source.read_some(offset, block.data(), block.size()));
+  if (!source.read(offset, block.data(), block.size())) return false;
   tiff_facts facts;
-  if (!exif_facts(block.data(), block.size(), &facts)) return;
+  if (!exif_facts(block.data(), block.size(), &facts)) return true;
   std::memcpy(out->taken, facts.taken, sizeof out->taken);
   if (orientation_counts && facts.orientation != 0) out->orientation = facts.orientation;
+  return true;
 }
 
 // JPEG: the markers from the start of image to the first frame header (SOF)
@@ -127,11 +130,14 @@ void read_bmp(byte_source& source, picture_facts* out) {
 }
 
 // WebP: the chunks of its RIFF form: the canvas of VP8X, else the frame of
-// VP8 or VP8L; an EXIF chunk gives the date and the orientation.
+// VP8 or VP8L; an EXIF chunk gives the date and the orientation. Where VP8X
+// says the file has Exif data, the size is told only once that is read:
+// the orientation in it turns the size.
 void read_webp(byte_source& source, picture_facts* out) {
+  constexpr uint8_t exif_flag = 0x08;
   uint64_t at = 12;
   uint64_t width = 0, height = 0;
-  bool canvas = false;
+  bool canvas = false, exif_wanted = false, exif_read = false;
   for (int part = 0; part < max_parts; ++part) {
     uint8_t head[8];
     if (!source.read(at, head, 8)) break;
@@ -142,6 +148,7 @@ void read_webp(byte_source& source, picture_facts* out) {
       width = 1 + (le32(p + 4) & 0xFFFFFF);
       height = 1 + (le32(p + 6) >> 8);
       canvas = true;
+      exif_wanted = (p[0] & exif_flag) != 0;
     } else if (std::memcmp(fourcc, "VP8 ", 4) == 0 && !canvas && size >= 10 && source.read(at + 8, p, 10) &&
                p[3] == 0x9D && p[4] == 0x01 && p[5] == 0x2A) {
       width = le16(p + 6) & 0x3FFF;
@@ -151,12 +158,12 @@ void read_webp(byte_source& source, picture_facts* out) {
       const uint32_t bits = le32(p + 1);
       width = (bits & 0x3FFF) + 1;
       height = (bits >> 14 & 0x3FFF) + 1;
-    } else if (std::memcmp(fourcc, "EXIF", 4) == 0) {
-      take_exif(source, at + 8, size, true, out);
+    } else if (std::memcmp(fourcc, "EXIF", 4) == 0 && !exif_read) {
+      exif_read = take_exif(source, at + 8, size, true, out);
     }
     at += 8 + uint64_t{size} + (size & 1);
   }
-  if (width > 0 && height > 0) set_size(width, height, out);
+  if (width > 0 && height > 0 && (exif_read || !exif_wanted)) set_size(width, height, out);
 }
 
 // TIFF: the first directory's size and orientation, and the Exif date.
@@ -231,7 +238,7 @@ struct heif_meta {
   uint32_t exif_item = 0;
   bool has_exif = false;
   uint64_t exif_offset = 0, exif_length = 0;  // the Exif item's first extent, in the file
-  uint64_t width = 0, height = 0;            // the primary item's ispe
+  uint64_t width = 0, height = 0;            // the primary item's size as shown
   int turn = 0;                              // its irot: quarter turns anticlockwise
 };
 
@@ -297,13 +304,20 @@ void read_iloc(cursor c, heif_meta* m) {
   }
 }
 
-// iprp: the primary item's properties, ispe (its size) and irot (its turn).
+// iprp: the primary item's properties in the order of their association,
+// as libheif (the loader's decoder) takes them: ispe gives the size, and a
+// clean aperture (clap) or a quarter turn (irot) that follows it changes
+// it; a turn before the size changes nothing of it.
 void read_iprp(cursor c, heif_meta* m) {
-  cursor properties{c.bytes, 0, 0, false};
-  std::vector<uint32_t> wanted;  // the primary item's property indices, from 1
+  std::vector<box> properties;  // ipco's boxes, index 1 first
+  std::vector<uint32_t> wanted;  // the primary item's property indices, in order
   box b;
   while (next_box(c, &b)) {
-    if (is(b, "ipco")) properties = body_of(c, b);
+    if (is(b, "ipco")) {
+      cursor p = body_of(c, b);
+      box property;
+      while (properties.size() < max_table_entries && next_box(p, &property)) properties.push_back(property);
+    }
     if (!is(b, "ipma")) continue;
     cursor a = body_of(c, b);
     const uint32_t version = a.u8();
@@ -315,28 +329,33 @@ void read_iprp(cursor c, heif_meta* m) {
       const uint32_t associations = a.u8();
       for (uint32_t k = 0; k < associations && a.ok; ++k) {
         const uint32_t index = flags & 1 ? a.u16() & 0x7FFF : a.u8() & 0x7F;
-        if (id == m->primary && a.ok) wanted.push_back(index);
+        if (id == m->primary && a.ok && wanted.size() < max_table_entries) wanted.push_back(index);
       }
     }
   }
-  if (!properties.ok) return;
-  uint32_t index = 0;
-  while (next_box(properties, &b)) {
-    ++index;
-    bool used = false;
-    for (uint32_t w : wanted) used |= w == index;
-    if (!used) continue;
-    cursor p = body_of(properties, b);
-    if (is(b, "ispe")) {
+  bool size_read = false;
+  for (uint32_t index : wanted) {
+    if (index == 0 || index > properties.size()) continue;
+    const box& property = properties[index - 1];
+    cursor p = body_of(c, property);
+    if (is(property, "ispe")) {
       p.skip(4);
       const uint32_t width = p.u32(), height = p.u32();
-      if (p.ok) {
-        m->width = width;
-        m->height = height;
+      if (!p.ok) continue;
+      m->width = width;
+      m->height = height;
+      size_read = true;
+    } else if (is(property, "irot")) {
+      const uint32_t angle = p.u8() & 3;
+      if (!p.ok) continue;
+      m->turn = static_cast<int>(angle);
+      if (size_read && angle % 2 == 1) std::swap(m->width, m->height);
+    } else if (is(property, "clap") && size_read) {
+      const uint32_t width_n = p.u32(), width_d = p.u32(), height_n = p.u32(), height_d = p.u32();
+      if (p.ok && width_d != 0 && height_d != 0) {
+        m->width = (uint64_t{width_n} + width_d / 2) / width_d;
+        m->height = (uint64_t{height_n} + height_d / 2) / height_d;
       }
-    } else if (is(b, "irot")) {
-      const uint32_t angle = p.u8();
-      if (p.ok) m->turn = static_cast<int>(angle & 3);
     }
   }
 }
@@ -355,9 +374,12 @@ void read_heif(byte_source& source, picture_facts* out) {
       header = 16;
     }
     if (std::memcmp(head + 4, "meta", 4) == 0) {
-      const uint64_t body = size == 0 ? block_limit : size - (size < header ? size : header);
-      meta.resize(static_cast<std::size_t>(body < block_limit ? body : block_limit));
-      meta.resize(source.read_some(at + header, meta.data(), meta.size()));
+      // Only a whole meta box tells: a size without the turn that follows
+      // it would be another size. One of size 0 (to the end of the file,
+      // which the reader does not know) tells nothing.
+      if (size < header || size - header > block_limit) return;
+      meta.resize(static_cast<std::size_t>(size - header));
+      if (!source.read(at + header, meta.data(), meta.size())) return;
       break;
     }
     if (size < header || size > UINT64_MAX - at) return;
@@ -379,10 +401,11 @@ void read_heif(byte_source& source, picture_facts* out) {
     if (is(child, "iloc")) read_iloc(body_of(c, child), &m);
     if (is(child, "iprp") && m.has_primary) read_iprp(body_of(c, child), &m);
   }
-  // irot turns anticlockwise: a quarter is orientation 8, half 3, three quarters 6.
+  // irot turns anticlockwise: a quarter is orientation 8, half 3, three
+  // quarters 6. The size is already the one shown.
   static constexpr int orientation_of_turn[] = {1, 8, 3, 6};
-  out->orientation = orientation_of_turn[m.turn & 3];
   if (m.width > 0 && m.height > 0) set_size(m.width, m.height, out);
+  out->orientation = orientation_of_turn[m.turn & 3];
   // The Exif item: the offset of its TIFF header, then the data. The
   // orientation of a HEIF file is its irot, never its Exif tag.
   if (m.exif_length > 4) {

@@ -1,5 +1,6 @@
 // Reading a TIFF directory: its entries in one read (at most max_entries),
-// each tag's value inline or at its offset, in the data's byte order.
+// all of them or none, each tag's value inline or at its offset, in the
+// data's byte order.
 #include "machine/picture_header/tiff_tags.h"
 
 #include <cstring>
@@ -101,8 +102,9 @@ void read_date(const tiff_layout& t, const tiff_entry& e, tiff_facts* out) {
   shown_date(text, out->taken);
 }
 
-// Calls each(entry) for the entries of the directory at offset; false when
-// it cannot be read at all.
+// Calls each(entry) for the entries of the directory at offset (at most
+// max_entries of them); false, calling nothing, when they cannot all be
+// read.
 template <typename Each>
 bool for_each_entry(const tiff_layout& t, uint64_t offset, Each each) {
   uint8_t count_field[8];
@@ -112,10 +114,12 @@ bool for_each_entry(const tiff_layout& t, uint64_t offset, Each each) {
   uint8_t entries[max_entries * 20];
   const std::size_t wanted = static_cast<std::size_t>(count) * t.entry_bytes();
   if (offset > UINT64_MAX - t.count_bytes()) return false;
-  const std::size_t got = t.base > UINT64_MAX - offset - t.count_bytes()
-                              ? 0
-                              : t.source->read_some(t.base + offset + t.count_bytes(), entries, wanted);
-  for (std::size_t at = 0; at + t.entry_bytes() <= got; at += t.entry_bytes()) {
+  // A directory cut short tells nothing: a size without the turn that
+  // follows it would be another size.
+  if (t.base > UINT64_MAX - offset - t.count_bytes() ||
+      t.source->read_some(t.base + offset + t.count_bytes(), entries, wanted) != wanted)
+    return false;
+  for (std::size_t at = 0; at + t.entry_bytes() <= wanted; at += t.entry_bytes()) {
     const uint8_t* p = entries + at;
     tiff_entry e;
     e.tag = t.u16(p);
