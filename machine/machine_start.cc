@@ -11,6 +11,7 @@
 #include "machine/dos/console_driver.h"
 #include "machine/dos/name_aliases.h"
 #include "machine/display_sharing.h"
+#include "machine/file_in_hand.h"
 #include "machine/system/fault_injection.h"
 #include "machine/system/write_whole.h"
 #include "machine/system/file_calls.h"
@@ -285,6 +286,7 @@ void start_machine_in_memory(const machine_options& options, void (*printed)(std
   set_flush_before_wait(flush_point);
   keyboard_use_fed_bytes();
   forget_given_aliases();
+  forget_files_in_hand();
 }
 
 }  // namespace tov::machine
