@@ -9,6 +9,7 @@
 // Ctrl-C, and while the run is stopped (and TOV's again after fg).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class OwnLineTmuxTest : public TovInTmux {
  protected:
   OwnLineTmuxTest() : TovInTmux("own-line") {}
 
+  bool started_ = false;  // the pane is there
+
   void SetUp() override {
     TovInTmux::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -44,15 +47,30 @@ class OwnLineTmuxTest : public TovInTmux {
                90, false, camera_exif(1, "2024:01:01 12:34:56"));
   }
 
-  // Starts tov with the settings given, in a pane of the given rows whose
-  // title the shell set to old_title first.
+  // Starts tov with the settings given, in a pane of the given rows (a new
+  // one unless there is one), from a shell that set the pane's title to
+  // old_title first; tov's process id goes to pid.txt, its exit code is
+  // shown as "exit=CODE". tov and the echo after it run in a shell of their
+  // own, which a stop stops whole and Ctrl-C does not end.
   void start(const std::string& settings, int rows) {
     write(dir + "/data/TOV_CNF.dat", settings);
-    ASSERT_TRUE(term.start(dir + "/pics", 80, rows, "TOV_PICTURES=none")) << term.screen();
-    // tov and the echo in a shell of their own, so that a stop stops both.
-    term.type_line("printf '\\033]2;" + old_title + "\\033\\\\'; bash -c " +
-                   shell_quoted(tov_binary() + " " + dir + "/data/; echo \"exit=$?\""));
+    if (!started_) {
+      ASSERT_TRUE(term.start(dir + "/pics", 80, rows, "TOV_PICTURES=none")) << term.screen();
+    }
+    started_ = true;
+    std::remove((dir + "/pid.txt").c_str());
+    const std::string run = "trap : INT; printf '\\033]2;" + old_title + "\\033\\\\'; bash -c " +
+                            shell_quoted("echo $$ > ../pid.txt; exec " + tov_binary() + " " + dir + "/data/") +
+                            "; echo \"exit=$?\"";
+    term.type_line("clear; bash -c " + shell_quoted(run));
     ASSERT_TRUE(wait([](const std::string& s) { return has(s, "モード設定画面より抜ける"); })) << shown;
+  }
+
+  // Sends a signal to tov.
+  void signal(const char* name) {
+    const std::string pid = read("pid.txt");
+    ASSERT_FALSE(pid.empty());
+    shell_output(std::string("kill -") + name + " " + pid.substr(0, pid.find('\n')));
   }
 
   std::string title() {
@@ -180,8 +198,8 @@ TEST_F(OwnLineTmuxTest, APaneOfTheScreensSizeHasTheTitleOnly) {
 }
 
 // A stop gives the terminal back with the old title and without the line;
-// fg brings both back; Ctrl-C ends the run with the old title back.
-TEST_F(OwnLineTmuxTest, StopContinueAndCtrlCPutTheOldTitleBack) {
+// fg brings both back.
+TEST_F(OwnLineTmuxTest, AStopPutsTheOldTitleBackAndTheContinueTovs) {
   start("0000", 30);
   term.send_keys("6");
   expect_key_wait();
@@ -193,10 +211,29 @@ TEST_F(OwnLineTmuxTest, StopContinueAndCtrlCPutTheOldTitleBack) {
   term.type_line("fg");
   expect_named(line_b);
   expect_key_wait();
-  term.send_keys("C-c");
-  EXPECT_TRUE(wait_title(old_title)) << title();
-  ASSERT_TRUE(wait([](const std::string& s) { return rows_of(s).size() > 25 && has(s, "tov$"); })) << shown;
-  EXPECT_FALSE(has(term.screen(), "TOV: ")) << term.screen();
+  term.send_keys("z");
+  answer("e");
+  expect_old_title_back();
+}
+
+// The signals that end the run put the old title back and leave no line.
+TEST_F(OwnLineTmuxTest, EndingSignalsPutTheOldTitleBack) {
+  struct ending {
+    const char* how;   // "C-c" typed, else the signal sent
+    const char* exit;  // what the shell says of tov's end
+  };
+  for (const ending& c : {ending{"C-c", "exit=130"}, ending{"TERM", "exit=143"}, ending{"HUP", "exit=129"}}) {
+    SCOPED_TRACE(c.how);
+    start("0000", 30);
+    term.send_keys("6");
+    expect_key_wait();
+    expect_named(line_b);
+    if (std::string(c.how) == "C-c") term.send_keys("C-c");
+    else signal(c.how);
+    ASSERT_TRUE(wait([&](const std::string& s) { return has(s, c.exit); })) << shown;
+    EXPECT_TRUE(wait_title(old_title)) << title();
+    EXPECT_FALSE(has(term.screen(), "TOV: ")) << term.screen();
+  }
 }
 
 }  // namespace
