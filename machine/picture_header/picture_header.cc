@@ -88,16 +88,18 @@ void read_jpeg(byte_source& source, picture_facts* out) {
 // gives the date (the decoder does not turn a PNG by its orientation).
 void read_png(byte_source& source, picture_facts* out) {
   uint64_t at = 8;
+  bool exif_seen = false;  // the first eXIf chunk counts
   for (int part = 0; part < max_parts; ++part) {
     uint8_t head[8];
     if (!source.read(at, head, 8)) return;
     const uint32_t length = be32(head);
     if (length > 0x7FFFFFFF) return;
     const uint8_t* type = head + 4;
-    if (std::memcmp(type, "IHDR", 4) == 0) {
+    if (std::memcmp(type, "IHDR", 4) == 0 && part == 0) {  // the first chunk, and only that one
       uint8_t size[8];
       if (length >= 8 && source.read(at + 8, size, 8)) set_size(be32(size), be32(size + 4), out);
-    } else if (std::memcmp(type, "eXIf", 4) == 0) {
+    } else if (std::memcmp(type, "eXIf", 4) == 0 && !exif_seen) {
+      exif_seen = true;
       take_exif(source, at + 8, length, false, out);
     } else if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) {
       return;
@@ -130,35 +132,39 @@ void read_bmp(byte_source& source, picture_facts* out) {
 }
 
 // WebP: the chunks of its RIFF form: the canvas of VP8X, else the frame of
-// VP8 or VP8L; an EXIF chunk gives the date and the orientation. Where VP8X
-// says the file has Exif data, the size is told only once that is read:
-// the orientation in it turns the size.
+// VP8 or VP8L; an EXIF chunk gives the date and the orientation where VP8X
+// says the file has one (as the decoder reads it), and the size is told
+// only once it is read: the orientation in it turns the size.
 void read_webp(byte_source& source, picture_facts* out) {
   constexpr uint8_t exif_flag = 0x08;
   uint64_t at = 12;
   uint64_t width = 0, height = 0;
-  bool canvas = false, exif_wanted = false, exif_read = false;
+  bool canvas = false, frame = false, exif_wanted = false, exif_read = false;
   for (int part = 0; part < max_parts; ++part) {
     uint8_t head[8];
     if (!source.read(at, head, 8)) break;
     const uint32_t size = le32(head + 4);
     const uint8_t* fourcc = head;
     uint8_t p[10];
-    if (std::memcmp(fourcc, "VP8X", 4) == 0 && size >= 10 && source.read(at + 8, p, 10)) {
+    // VP8X counts as the first chunk, the picture as the first frame chunk:
+    // what a later chunk says never changes what an earlier one told.
+    if (std::memcmp(fourcc, "VP8X", 4) == 0 && part == 0 && size >= 10 && source.read(at + 8, p, 10)) {
       width = 1 + (le32(p + 4) & 0xFFFFFF);
       height = 1 + (le32(p + 6) >> 8);
       canvas = true;
       exif_wanted = (p[0] & exif_flag) != 0;
-    } else if (std::memcmp(fourcc, "VP8 ", 4) == 0 && !canvas && size >= 10 && source.read(at + 8, p, 10) &&
-               p[3] == 0x9D && p[4] == 0x01 && p[5] == 0x2A) {
-      width = le16(p + 6) & 0x3FFF;
-      height = le16(p + 8) & 0x3FFF;
-    } else if (std::memcmp(fourcc, "VP8L", 4) == 0 && !canvas && size >= 5 && source.read(at + 8, p, 5) &&
-               p[0] == 0x2F) {
-      const uint32_t bits = le32(p + 1);
-      width = (bits & 0x3FFF) + 1;
-      height = (bits >> 14 & 0x3FFF) + 1;
-    } else if (std::memcmp(fourcc, "EXIF", 4) == 0 && !exif_read) {
+    } else if ((std::memcmp(fourcc, "VP8 ", 4) == 0 || std::memcmp(fourcc, "VP8L", 4) == 0) && !frame) {
+      frame = true;
+      if (fourcc[3] == ' ' && size >= 10 && source.read(at + 8, p, 10) && p[3] == 0x9D && p[4] == 0x01 &&
+          p[5] == 0x2A && !canvas) {
+        width = le16(p + 6) & 0x3FFF;
+        height = le16(p + 8) & 0x3FFF;
+      } else if (fourcc[3] == 'L' && size >= 5 && source.read(at + 8, p, 5) && p[0] == 0x2F && !canvas) {
+        const uint32_t bits = le32(p + 1);
+        width = (bits & 0x3FFF) + 1;
+        height = (bits >> 14 & 0x3FFF) + 1;
+      }
+    } else if (std::memcmp(fourcc, "EXIF", 4) == 0 && exif_wanted && !exif_read) {
       exif_read = take_exif(source, at + 8, size, true, out);
     }
     at += 8 + uint64_t{size} + (size & 1);
