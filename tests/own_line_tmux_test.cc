@@ -6,8 +6,10 @@
 // "TOV: ", the own name, the place and what the header tells, in the
 // continuous run, in view mode and for the grid's cursor as it moves; the
 // designed 25 rows do not change; the old title is back at the end, after
-// Ctrl-C, and while the run is stopped (and TOV's again after fg).
+// a fatal error, Ctrl-C, SIGTERM and SIGHUP, and while the run is stopped
+// (and TOV's again after fg).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -234,6 +236,24 @@ TEST_F(OwnLineTmuxTest, EndingSignalsPutTheOldTitleBack) {
     EXPECT_TRUE(wait_title(old_title)) << title();
     EXPECT_FALSE(has(term.screen(), "TOV: ")) << term.screen();
   }
+}
+
+// A fatal error ends the run with the old title back too: the page that the
+// editor cannot save (a read-only page file) ends the run with exit code 1.
+TEST_F(OwnLineTmuxTest, AFatalErrorPutsTheOldTitleBack) {
+  start("0000", 30);
+  chmod((dir + "/data/CPDIR.P0").c_str(), 0444);
+  term.send_keys("6");
+  expect_key_wait();
+  expect_named(line_b);
+  term.send_keys("z");
+  answer("pe");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "ページ編集"); })) << shown;
+  term.send_keys("5");
+  ASSERT_TRUE(wait([](const std::string& s) { return has(s, "exit=1"); })) << shown;
+  EXPECT_TRUE(has(shown, "end ファイルが読み込めません！")) << shown;
+  EXPECT_TRUE(wait_title(old_title)) << title();
+  EXPECT_FALSE(has(term.screen(), "TOV: ")) << term.screen();
 }
 
 }  // namespace
