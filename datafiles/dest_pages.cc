@@ -1,12 +1,15 @@
 // Destination pages: loading a page file "CPDIR.P?" into the page buffer,
 // saving the page, and creating the directories that the destination lines
-// name.
+// name. A page is CP932 or UTF-8 (the file layer reads either as CP932 and
+// saves it in the encoding it was read in); a line with a control byte or
+// a character Shift-JIS cannot hold refuses the page.
 #include "datafiles/dest_pages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "datafiles/data_file_lines.h"
 #include "platform/dos_files.h"
 #include "shared/shared_values.h"
 #include "shared/text_bytes.h"
@@ -37,17 +40,19 @@ int load_page(const char* name, dest_line* page) {
   int16_t count = 0;
   int line_number = 1;  // line of the file that the next piece belongs to
   char piece[piece_chars + 1];
-  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+  int length = 0;
+  while (read_piece(piece, sizeof piece, file, &length) != nullptr) {
     if (count >= dest_page_lines) {
       std::printf("データが多すぎます。< MAX 20 > cpdir.p?\n");
       std::fclose(file);
       return 1;
     }
-    char* line_end = std::strchr(piece, '\n');
-    if (line_end != nullptr) {
-      *line_end = '\0';
+    const int piece_line = line_number;
+    const bool has_line_end = length > 0 && piece[length - 1] == '\n';
+    if (has_line_end) {
+      piece[length - 1] = '\0';
       ++line_number;
-    } else if (static_cast<int>(std::strlen(piece)) == piece_chars) {
+    } else if (length == piece_chars) {
       // A full piece: a line of exactly 80 characters when its line end
       // follows, which ends it as it ends every line, so the page reads back
       // as save_page writes it (one destination a line, no empty one after
@@ -61,15 +66,26 @@ int load_page(const char* name, dest_line* page) {
       }
       if (next == '\n') ++line_number;
     }
+    // A control byte would make a directory of a name no one sees (or a
+    // page of a UTF-16 file, full of NUL bytes): the page is refused.
+    if (holds_control_byte(piece, has_line_end ? length - 1 : length, false)) {
+      report_control_byte(name, piece_line);
+      std::fclose(file);
+      return 1;
+    }
     std::memcpy(lines[count], piece, sizeof piece);
     ++count;
   }
   // A read error is no end of the file: a page read in part is refused as a
   // missing one is, so it can never be saved over the whole one.
+  // A character Shift-JIS cannot hold (in a UTF-8 page) stops the reading
+  // the same way; it is named with its line.
   const bool read_whole = !std::ferror(file);
+  const int16_t unheld_line = refused_line(file);
   std::fclose(file);
   if (!read_whole) {
-    std::printf("ファイルが読み込めません！ [File 02]\n");
+    if (unheld_line > 0) report_unheld_character(name, unheld_line);
+    else std::printf("ファイルが読み込めません！ [File 02]\n");
     return 1;
   }
   std::memcpy(page, lines, sizeof(dest_line) * count);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "shared/shared_values.h"
+#include "datafiles/data_file_lines.h"
 #include "platform/dos_files.h"
 
 namespace tov {
@@ -45,7 +46,10 @@ void load_settings(const char* base_dir) {
   clear_flags();
   // A read error is no short file: the file is refused as a missing one is.
   if (std::ferror(file)) {
+    // A character Shift-JIS cannot hold (in a UTF-8 file) is named first.
+    const int16_t unheld_line = refused_line(file);
     std::fclose(file);
+    if (unheld_line > 0) report_unheld_character(settings_file_name, unheld_line);
     std::printf("ファイルが読み込めません！ [tov_cnf.dat]\n");
     return;
   }

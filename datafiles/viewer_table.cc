@@ -1,5 +1,7 @@
 // Reading the viewer table "gload.dat": one record per line of up to four
-// fields, type;D;O1;O2, read in pieces of at most 80 characters.
+// fields, type;D;O1;O2, read in pieces of at most 80 characters, CP932 or
+// UTF-8 (the file layer reads either as CP932). A line with a control byte
+// is refused; a character Shift-JIS cannot hold makes the table unreadable.
 #include "datafiles/viewer_table.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "shared/shared_values.h"
+#include "datafiles/data_file_lines.h"
 #include "platform/dos_files.h"
 
 namespace tov {
@@ -51,14 +54,15 @@ int16_t load_viewer_table(const char* base_dir, gload_entry* table) {
   int line_number = 1;      // number of the line the next piece belongs to
   char piece[piece_chars + 1];
   char text[piece_chars + 1];
-  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+  int length = 0;
+  while (read_piece(piece, sizeof piece, file, &length) != nullptr) {
     if (count >= viewer_table_records) {
       std::printf("データが多すぎます。< MAX 20 > gload.dat\n");
       std::fclose(file);
       std::exit(1);
     }
-    const bool has_line_end = std::strchr(piece, '\n') != nullptr;
-    if (!has_line_end && static_cast<int>(std::strlen(piece)) == piece_chars) {
+    const bool has_line_end = length > 0 && piece[length - 1] == '\n';
+    if (!has_line_end && length == piece_chars) {
       // The piece is full. A line end right after it gives the designed
       // empty record next; anything else means the line goes on past 80
       // characters, so one of its fields would be cut: the line is refused.
@@ -74,6 +78,16 @@ int16_t load_viewer_table(const char* base_dir, gload_entry* table) {
       }
       if (next == '\n') std::ungetc(next, file);
     }
+    // A control byte (a tab is a blank here) would reach a program's name
+    // or options: the line is refused, as a line too long is.
+    if (holds_control_byte(piece, length, true)) {
+      report_control_byte("gload.dat", line_number);
+      ++refused;
+      int c = has_line_end ? '\n' : std::fgetc(file);
+      while (c != EOF && c != '\n') c = std::fgetc(file);
+      ++line_number;
+      continue;
+    }
     if (parse_viewer_line(piece, &table[count]) == 0) {
       ++count;
     } else {
@@ -86,7 +100,11 @@ int16_t load_viewer_table(const char* base_dir, gload_entry* table) {
   // A read error is no end of the file: a table read in part is refused as
   // a missing one is.
   if (std::ferror(file)) {
+    // A character Shift-JIS cannot hold (in a UTF-8 table) stops the
+    // reading the same way; its line is named first.
+    const int16_t unheld_line = refused_line(file);
     std::fclose(file);
+    if (unheld_line > 0) report_unheld_character("gload.dat", unheld_line);
     std::printf("ファイルが読み込めません！ [File 01]\n");
     std::exit(1);
   }

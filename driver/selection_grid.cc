@@ -10,6 +10,7 @@
 #include "handling/file_dialog.h"
 #include "handling/steps_back.h"
 #include "platform/console.h"
+#include "platform/file_in_hand.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scan_codes.h"
@@ -46,10 +47,13 @@ const char* cell_colour(int16_t state, int16_t cursor) {
 }
 
 // Paints the cell under the cursor with the given flag. With an empty
-// catalogue there is no entry under it, and nothing is painted.
+// catalogue there is no entry under it, and nothing is painted. The file
+// under the cursor is the file in hand (the terminal's title names it).
 void paint_at(const file_entry* catalogue, const grid_cursor& at, int16_t cursor) {
-  if (entry_under(at) >= file_count) return;
+  const int g = entry_under(at);
+  if (g >= file_count) return;
   paint_cell(catalogue, at.c, at.r, at.i, cursor, at.p);
+  if (cursor) show_file_in_hand(catalogue[g].name, static_cast<int16_t>(g + 1), file_count);
 }
 
 // Clears the text, paints the cursor's page and its cursor cell.

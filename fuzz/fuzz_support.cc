@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "machine/system/codepage.h"
+#include "machine/system/utf8.h"
 #include "tests/support/test_machine.h"
 #include "shared/shared_values.h"
 
@@ -63,6 +65,38 @@ std::string dos_text(std::string_view raw, std::vector<size_t>* raw_end) {
     if (raw_end) raw_end->push_back(i + 1);
   }
   return text;
+}
+
+std::string data_file_text(std::string_view raw, bool* utf8, bool* byte_order_mark, bool* refused) {
+  *utf8 = *byte_order_mark = *refused = false;
+  const std::string text = dos_text(raw);
+  bool beyond_ascii = false;
+  for (size_t at = 0; at < text.size();) {
+    const int length = machine::utf8_valid_length(text, at);
+    if (length <= 0) return text;
+    beyond_ascii |= length > 1;
+    at += static_cast<size_t>(length);
+  }
+  if (!beyond_ascii) return text;
+  *utf8 = true;
+  std::string cp932;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = static_cast<size_t>(machine::utf8_valid_length(text, at));
+    const std::string character = text.substr(at, length);
+    at += length;
+    if (at == length && character == "\xEF\xBB\xBF") {
+      *byte_order_mark = true;
+      continue;
+    }
+    std::string bytes, back;
+    if (!machine::utf8_to_cp932(character, &bytes) || bytes.empty() || bytes.size() > 2 ||
+        !machine::cp932_to_utf8_exact(bytes, &back) || back != character) {
+      *refused = true;
+      break;
+    }
+    cp932 += bytes;
+  }
+  return cp932;
 }
 
 std::vector<std::string> fgets_pieces(std::string_view text) {

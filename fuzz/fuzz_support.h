@@ -26,6 +26,13 @@ std::string read_data_file(const char* name);
 // delivered byte the raw offset just past what it used.
 std::string dos_text(std::string_view raw, std::vector<size_t>* raw_end = nullptr);
 
+// What a DOS text stream delivers for a data file's raw bytes: the DOS text,
+// and for a file whose data is valid UTF-8 holding bytes beyond ASCII its
+// CP932 form (a leading U+FEFF dropped), up to the first character CP932
+// cannot hold or would give back as another. utf8, byte_order_mark and
+// refused (the text stops at such a character) tell what was found.
+std::string data_file_text(std::string_view raw, bool* utf8, bool* byte_order_mark, bool* refused);
+
 // The pieces in which fgets with a buffer of 81 bytes reads text: up to and
 // including a line end, at most 80 bytes each.
 std::vector<std::string> fgets_pieces(std::string_view text);

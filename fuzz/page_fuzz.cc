@@ -1,8 +1,10 @@
 // Fuzz target: the destination page reader. The input is the raw content of
-// a page file. load_page must either take the page whole (at most 20 lines,
-// each NUL-terminated, at most 80 bytes, no line end kept; dest_count and
-// dest_name set) or leave the current page, its count and name exactly as
-// they were. The lines then go through make_path inside the temporary
+// a page file, in CP932 or UTF-8. load_page must either take the page whole
+// (at most 20 lines, each NUL-terminated, at most 80 bytes, no line end or
+// other control byte kept; dest_count and dest_name set; the lines the
+// file's text in CP932) or leave the current page, its count and name
+// exactly as they were, as it must for a control byte or a character CP932
+// cannot hold. The lines then go through make_path inside the temporary
 // directory, which must stay within its buffer.
 #include <cstdint>
 #include <cstring>
@@ -44,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int result = tov::load_page("CPDIR.P0", page);
   TOV_FUZZ_CHECK(result == 0 || result == 1);
+  bool utf8, byte_order_mark, refused;
+  const std::string text = tov::fuzzing::data_file_text(raw, &utf8, &byte_order_mark, &refused);
+  bool control = false;
+  for (char c : text) control |= c != '\n' && (static_cast<uint8_t>(c) < 0x20 || c == 0x7F);
+  if (refused || control) TOV_FUZZ_CHECK(result == 1);
   if (result == 1) {
     TOV_FUZZ_CHECK(std::memcmp(before, page, sizeof page) == 0);
     TOV_FUZZ_CHECK(tov::dest_count == 1);
@@ -54,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TOV_FUZZ_CHECK(std::strcmp(tov::dest_name, "CPDIR.P0") == 0);
   // Lines are the file's lines in order: the text of the file, line ends
   // put back, starts with them.
-  const std::string text = tov::fuzzing::dos_text(raw);
   std::string joined;
   for (int k = 0; k < tov::dest_count; ++k) {
     const void* end = std::memchr(page[k], '\0', sizeof page[k]);
@@ -62,12 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TOV_FUZZ_CHECK(std::strchr(page[k], '\n') == nullptr);
     joined += page[k];
   }
-  if (text.find('\0') == std::string::npos) {
-    std::string without_line_ends;
-    for (char c : text)
-      if (c != '\n') without_line_ends += c;
-    TOV_FUZZ_CHECK(without_line_ends == joined);
-  }
+  std::string without_line_ends;
+  for (char c : text)
+    if (c != '\n') without_line_ends += c;
+  TOV_FUZZ_CHECK(without_line_ends == joined);
 
   // make_path on each line, relative to the data directory.
   for (int k = 0; k < tov::dest_count; ++k) {

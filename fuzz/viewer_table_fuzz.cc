@@ -1,5 +1,6 @@
 // Fuzz target: the viewer table reader. The input is the raw content of
-// "gload.dat". Each piece the reader takes (at most 80 characters, up to a
+// "gload.dat" (a UTF-8 one that holds a character CP932 cannot hold, which
+// ends the run, is not loaded whole). Each piece the reader takes (at most 80 characters, up to a
 // line end) goes through parse_viewer_line and next_field, and the whole
 // file through load_viewer_table (cut to 20 pieces, so that the run never
 // ends for too much data). Every stored field must be NUL-terminated within
@@ -93,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; k < 20; ++k) delivered += pieces[k].size();
     keep = raw_end[delivered - 1];
   }
+  // A character CP932 cannot hold (in a UTF-8 table) ends the run, as a
+  // table that cannot be read does.
+  bool utf8, byte_order_mark, refused;
+  tov::fuzzing::data_file_text(raw.substr(0, keep), &utf8, &byte_order_mark, &refused);
+  if (refused) return 0;
   tov::fuzzing::write_data_file("gload.dat", raw.substr(0, keep));
   gload_entry table[tov::viewer_table_records];
   std::memset(table, 'X', sizeof table);

@@ -1,7 +1,9 @@
-// Fuzz target: the DOS wildcard matcher. The first input byte says how many
-// of the following bytes form the pattern; the rest is an entry name. "*.*"
-// must match every name, a name that fits 8.3 must match itself as a
-// pattern in any ASCII case, and ASCII case must never change the outcome.
+// Fuzz target: the DOS wildcard matchers. The first input byte says how many
+// of the following bytes form the pattern; the rest is an entry name, by the
+// 8.3 rule a CP932 name, by the long-name rule a host name. "*.*" must match
+// every name, a name that fits 8.3 must match itself as a pattern in any
+// ASCII case, and ASCII case must never change the outcome; by the long-name
+// rule "*" matches every name too.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +41,14 @@ bool plain_8_3(std::string_view name) {
   return base.size() <= 8 && ext.size() <= 3;
 }
 
+// Every ASCII letter of a text in upper case; other bytes as they are.
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,5 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TOV_FUZZ_CHECK(m::dos_name_matches(m::make_dos_pattern(name), name));
     TOV_FUZZ_CHECK(m::dos_name_matches(m::make_dos_pattern(upper(name)), name));
   }
+  const bool long_matches = m::long_name_matches(pattern_text, name);
+  TOV_FUZZ_CHECK(m::long_name_matches("*.*", name));
+  TOV_FUZZ_CHECK(m::long_name_matches("*", name));
+  TOV_FUZZ_CHECK(m::long_name_matches(pattern_text, ascii_upper(name)) == long_matches);
   return 0;
 }

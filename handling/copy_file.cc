@@ -64,9 +64,12 @@ int16_t fl_copy(const char* source, const char* target) {
   std::FILE* out = open_file(target, "wbx");
   if (out == nullptr) {
     close_quietly(in);
-    // The exclusive creation failed: when a file (or directory) of that name
-    // exists, it is the case of an existing target, and it stays untouched.
-    if (get_file_attr(target) != -1) return copy_target_exists;
+    // The exclusive creation failed: when a file of that name exists, it is
+    // the case of an existing target, and it stays untouched. A directory
+    // opens as no file (the rename prompt's empty name makes the target the
+    // destination directory itself): it cannot be written.
+    const int16_t attributes = get_file_attr(target);
+    if (attributes != -1 && (attributes & attr_directory) == 0) return copy_target_exists;
     std::printf("\nファイルが書き込めません！ [File 02]\n");
     return copy_failed;
   }

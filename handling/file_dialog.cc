@@ -11,6 +11,8 @@
 #include "handling/page_switch.h"
 #include "handling/steps_back.h"
 #include "handling/viewer_launch.h"
+#include "platform/dos_files.h"
+#include "platform/file_in_hand.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "screens/line_input.h"
@@ -179,6 +181,9 @@ void file_dialog(const gload_entry* table, file_entry* catalogue, dest_line* pag
         break;
 
       case dialog_state::view:
+        // Named by its own name while its picture is shown and its
+        // destination asked (the terminal's title, the row below).
+        show_file_in_hand(entry.name, static_cast<int16_t>(index + 1), file_count);
         run_viewer(table[viewer].D, table[viewer].O1, table[viewer].O2, entry.name);
         at = dialog_state::mark;
         break;

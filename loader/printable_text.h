@@ -1,16 +1,12 @@
 // Text from outside as tovload prints it in its messages (a file name, a
-// library's message about a file): control bytes written as \xNN, so that
-// neither can reach the terminal as an escape sequence.
+// library's message about a file): control bytes written as \xNN, as the
+// host's one rule has it (machine/system/printable_text.h).
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "machine/system/printable_text.h"
 
 namespace tov::loader {
 
-// The text with every control byte (C0, DEL, C1 written in UTF-8) and
-// every byte that is no part of a UTF-8 character written as \xNN;
-// printable UTF-8 text stays as it is.
-std::string printable_text(std::string_view text);
+using machine::printable_text;
 
 }  // namespace tov::loader

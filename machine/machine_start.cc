@@ -12,6 +12,7 @@
 #include "machine/dos/name_aliases.h"
 #include "machine/dos/trash.h"
 #include "machine/display_sharing.h"
+#include "machine/file_in_hand.h"
 #include "machine/system/fault_injection.h"
 #include "machine/system/write_whole.h"
 #include "machine/system/file_calls.h"
@@ -287,6 +288,7 @@ void start_machine_in_memory(const machine_options& options, void (*printed)(std
   keyboard_use_fed_bytes();
   forget_given_aliases();
   forget_all_trashed();
+  forget_files_in_hand();
 }
 
 }  // namespace tov::machine

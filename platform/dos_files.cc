@@ -63,6 +63,11 @@ int16_t find_next() {
 
 std::FILE* open_file(const char* path, const char* mode) { return machine::open_dos_file(path, mode); }
 
+int16_t refused_line(std::FILE* file) {
+  const long line = machine::text_refused_line(file);
+  return static_cast<int16_t>(line > 32767 ? 32767 : line);
+}
+
 int16_t close_committed(std::FILE* file) { return static_cast<int16_t>(machine::close_committed(file)); }
 
 int16_t opened_identity(std::FILE* file, file_identity* identity) {

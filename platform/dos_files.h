@@ -62,6 +62,13 @@ int16_t find_next();
 // Returns nullptr on failure.
 std::FILE* open_file(const char* path, const char* mode);
 
+// Data files are CP932 or UTF-8, told by their bytes (a UTF-8 file is read
+// as its CP932 bytes and rewritten in UTF-8). The line (from 1) of a text
+// file's character that CP932 cannot hold, at which its reading stopped with
+// a read error; 0 when it stopped for no such character. Asked before the
+// file is closed.
+int16_t refused_line(std::FILE* file);
+
 // Flushes a file opened for writing to disk and closes it. Returns 0 when
 // the file is complete on disk, 1 otherwise; closed in either case. A file
 // opened with "wbx" has its name only from here on, and only when complete.

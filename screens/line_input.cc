@@ -1,7 +1,8 @@
 // The line input field: drawn as an empty bracketed field at the cursor,
 // then filled key by key with backspace editing at its end. A two-byte
 // character is taken whole: its two bytes are one character of two cells,
-// stored, drawn and erased together.
+// stored, drawn and erased together. A control byte (Esc, Tab, every other
+// byte below 20h, DEL) is no text: only the editing keys act on the field.
 #include "screens/line_input.h"
 
 #include <cstdio>
@@ -103,7 +104,9 @@ void line_input(char* out, int16_t width) {
       continue;
     }
     if (c == 13 && key.size == 1) break;  // RETURN
-    if (c == 0) continue;
+    // Esc and the other control keys would land in a name as bytes no one
+    // sees (a file named ESC): they are passed over, as NUL always was.
+    if (key.size == 1 && is_control_byte(key.bytes[0])) continue;
     if (key.size > width) continue;  // a two-byte character never fits a field of one cell
     // A full field: the character replaces the last ones, as many as it
     // needs room for; cells they leave over are blanked.

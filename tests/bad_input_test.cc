@@ -113,13 +113,14 @@ struct data_case {
 TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigned) {
   const std::string megabyte(1 << 20, 'x');
   const data_case cases[] = {
-      // The empty record takes in the directory entry "." (empty extension),
-      // as designed; it is passed over with N.
-      {"NUL bytes in gload.dat", "gload.dat", std::string("PIC;/bin/true;;\r\n\0\0\0\r\n", 21), "6n\r0\r", 0,
-       "type error \ndir error \n", true,
-       "the NUL line is an empty record (type error, dir error) that takes in \".\"; the run goes on"},
-      {"NUL byte inside a field of gload.dat", "gload.dat", std::string("PIC;/bin/true;\0-x;\r\n", 20), "60\r", 0,
-       farewell, true, "the field ends at the NUL, the run goes on"},
+      // A control byte refuses its line, as a line too long does.
+      {"NUL bytes in gload.dat", "gload.dat", std::string("PIC;/bin/true;;\r\n\0\0\0\r\n", 21), "z60\r", 0,
+       "制御文字があります。 gload.dat 2 行目\nなにか押して下さい。\n", true,
+       "the NUL line is refused with its number and shown until a key is pressed; the run goes on"},
+      {"NUL byte inside a field of gload.dat", "gload.dat", std::string("PIC;/bin/true;\0-x;\r\n", 20), "z6", 0,
+       "制御文字があります。 gload.dat 1 行目\nなにか押して下さい。\n", false,
+       "the line is refused with its number and shown until a key is pressed; no viewer for the picture, "
+       "the run ends"},
       {"binary garbage as gload.dat", "gload.dat", garbage(3000, 7), "z6", 0,
        "行が長すぎます。< MAX 80 > gload.dat 1 行目 [", false,
        "lines and fields too long refused with their numbers, shown until a key is pressed; no viewer "
@@ -128,8 +129,10 @@ TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigne
        "行が長すぎます。< MAX 80 > gload.dat 1 行目 [" + std::string(80, 'x') + "]\nなにか押して下さい。\n", true,
        "the long line is refused with its number and shown until a key is pressed, the next line loads, "
        "the run goes on"},
-      {"CR without LF in gload.dat", "gload.dat", "PIC;/bin/true;;\rJPG;x;;\r", "60\r", 0, farewell, true,
-       "CR is no line end: one record, its last field holds the rest, the run goes on"},
+      {"CR without LF in gload.dat", "gload.dat", "PIC;/bin/true;;\rJPG;x;;\r", "z6", 0,
+       "制御文字があります。 gload.dat 1 行目\nなにか押して下さい。\n", false,
+       "CR is no line end but a control byte: the line is refused with its number and shown until a key is "
+       "pressed; no viewer for the picture, the run ends"},
       {"lead byte at the end of a line of gload.dat", "gload.dat", "PIC;/bin/true;;\x81\r\n", "60\r", 0, farewell,
        true, "the lone lead byte stays in the ignored fourth field, the run goes on"},
       {"lead byte at the end of gload.dat", "gload.dat", "PIC;/bin/true;;\r\nGIF;x\x81", "60\r", 0, farewell, true,
@@ -145,10 +148,11 @@ TEST_F(BadInputTest, BadDataFilesGiveTheirMessagesAndTheRunGoesOnOrEndsAsDesigne
       {"a line of a megabyte in CPDIR.P0", "CPDIR.P0", megabyte + "\r\n", "6", 1,
        "行が長すぎます。< MAX 80 > CPDIR.P0 1 行目", false,
        "the page is refused at start-up and the run ends with exit code 1"},
-      {"binary garbage as CPDIR.P0", "CPDIR.P0", garbage(3000, 11), "6n\r", 0, "make dir [=FY", false,
-       "the page loads up to its first Ctrl-Z as one destination taken as it is; the run goes on"},
-      {"NUL bytes in CPDIR.P0", "CPDIR.P0", dir + "/out/\r\n" + std::string("\0\0", 2) + "\r\n", "60\r", 0,
-       "make dir []\n", true, "the NUL line is an empty destination, the run goes on"},
+      {"binary garbage as CPDIR.P0", "CPDIR.P0", garbage(3000, 11), "6", 1, "制御文字があります。 CPDIR.P0 1 行目\n",
+       false, "its control bytes refuse the page at start-up, with the line, and the run ends with exit code 1"},
+      {"NUL bytes in CPDIR.P0", "CPDIR.P0", dir + "/out/\r\n" + std::string("\0\0", 2) + "\r\n", "6", 1,
+       "制御文字があります。 CPDIR.P0 2 行目\n", false,
+       "the NUL line refuses the page at start-up, with its number, and the run ends with exit code 1"},
       {"lead byte at the end of CPDIR.P0", "CPDIR.P0", dir + "/out/\r\n" + dir + "/o\x81", "60\r", 0, farewell,
        true, "the last destination keeps its byte, no directory is made for it, the run goes on"},
   };
@@ -215,8 +219,8 @@ TEST_F(BadInputTest, TypedBytesOfAnyKindEndTheRunCleanly) {
        "its ESC and [ reach the prompt as keys; end of input ends the run with exit code 1"},
       {"control sequence cut by the next keys", "6\x1b[10\r", 1, true, false,
        "the malformed sequence swallows the digits; RETURN answers empty; end of input ends the run"},
-      {"lone ESC before the answer", "6\x1b" "0\r", 1, true, false,
-       "ESC is a typed character, so the answer is no number; end of input ends the run"},
+      {"lone ESC before the answer", "6\x1b" "0\rn\r", 0, false, true,
+       "ESC is no text of the field, so the answer is 0 and moves the file"},
       {"UTF-8 character cut at the end of input", "6\xe3\x81", 1, true, false,
        "the cut character is dropped; end of input ends the run"},
       {"cursor key sequence before the answer", "6\x1b[A0\rn\r", 0, false, true,

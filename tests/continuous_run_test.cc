@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/cp932.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -121,6 +122,67 @@ TEST_F(ContinuousRunTest, WholeRunLeavesEveryFileWhereTheKeysSaid) {
   // The page editor wrote page 1; the settings file holds the start-up choice.
   EXPECT_EQ(read_file("data/CPDIR.P1"), out + "c/\r\n" + dir + "/blocker/sub/\r\n" + out + "d/\r\n");
   EXPECT_EQ(read_file("data/TOV_CNF.dat"), "0100");
+}
+
+// The prompts' typed lines as a transcript shows them: control bytes typed
+// into a field are neither echoed nor taken, and at the rename prompt Esc
+// then RETURN (an empty name) fails the copy with the designed message and
+// key wait, keeps the file in move mode, and the run goes on to the next file.
+TEST_F(ContinuousRunTest, ControlBytesAndAnEmptyNameAtThePrompts) {
+  write_file("out/a/A.PIC", "an older A");
+  const std::string typed = std::string("6") +
+                            "z" "0\r" "\x1b\r" "k" +    // A: a/A.PIC exists; Esc RETURN gives up
+                            "z" "\t\x02\x1f" "1\r" +   // B: moved to b/, the control bytes dropped
+                            "z" "e\r";                  // C: end
+  testing::program_result result = testing::run_program({TOV_BINARY, dir + "/data/"}, typed, dir + "/pics");
+  SCOPED_TRACE(result.err);
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string left = "\x1b[1D";
+  const std::string rename_field = "[            ]" + [&] {
+    std::string lefts;
+    for (int i = 0; i < 13; ++i) lefts += left;
+    return lefts;
+  }();
+  EXPECT_NE(result.out.find(cp932("同じ名前のファイルが有ります。[A.PIC]\n名前を変更して下さい。\n") +
+                            "\x1b[>5l" + rename_field + "\x1b[>5h\n" + "[ A.PIC ] >>> [ " + out + "a/ ] " +
+                            cp932("\nファイルが書き込めません！ [File 02]\nなにか押して下さい。\n")),
+            std::string::npos);
+  EXPECT_NE(result.out.find("[   ]" + left + left + left + left + "1\x1b[>5h\n[ B.PIC ] >>> [ " + out +
+                            "b/B.PIC ] "),
+            std::string::npos);
+  EXPECT_EQ(result.out.find('\x02'), std::string::npos);
+  EXPECT_EQ(result.out.find('\x1f'), std::string::npos);
+  EXPECT_EQ(read_file("pics/A.PIC"), picture('A'));
+  EXPECT_EQ(read_file("out/a/A.PIC"), "an older A");
+  EXPECT_EQ(testing::names_in(dir + "/out/a"), "A.PIC D.PIC ");
+  EXPECT_FALSE(exists("pics/B.PIC"));
+  EXPECT_EQ(read_file("out/b/B.PIC"), picture('B'));
+  EXPECT_EQ(read_file("pics/C.PIC"), picture('C'));
+}
+
+// The README's own data directory, made in a UTF-8 shell: the page written
+// with printf ("~/sorted/写真/" expanded by the shell, and one "~/" left for
+// TOV), the viewer table too. The page is read as UTF-8, its directories
+// are made under their own names in the home directory, and the pictures
+// are moved there.
+TEST_F(ContinuousRunTest, APageWrittenInAUtf8ShellSortsIntoItsOwnNames) {
+  const std::string home = dir + "/home";
+  make_dir("home");
+  write_file("data/CPDIR.P0", home + "/sorted/写真/\n~/sorted/動画/\n");
+  const std::string typed = std::string("6") + "z" "0\r" + "z" "1\r" + "z" "e\r";
+  testing::program_result result =
+      testing::run_program({TOV_BINARY, dir + "/data/"}, typed, dir + "/pics", {"HOME=" + home});
+  SCOPED_TRACE(result.err);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find(cp932("make dir [" + home + "/sorted/写真/]\nmake dir [~/sorted/動画/]\n")),
+            std::string::npos);
+  EXPECT_EQ(result.out.find("dir make error"), std::string::npos);
+  EXPECT_EQ(testing::names_in(home + "/sorted"), "写真 動画 ");
+  EXPECT_EQ(read_file("home/sorted/写真/A.PIC"), picture('A'));
+  EXPECT_EQ(read_file("home/sorted/動画/B.PIC"), picture('B'));
+  EXPECT_FALSE(exists("pics/A.PIC"));
+  EXPECT_FALSE(exists("pics/B.PIC"));
+  EXPECT_EQ(read_file("data/CPDIR.P0"), home + "/sorted/写真/\n~/sorted/動画/\n");
 }
 
 // A picture directory of names as users have them; the viewer records each

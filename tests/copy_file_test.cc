@@ -143,14 +143,26 @@ TEST_F(CopyFileTest, ExistingTargetOfAnyPermissionIsLeftUntouched) {
   }
 }
 
-TEST_F(CopyFileTest, ExistingDirectoryOfTheTargetNameCountsAsExisting) {
+// A directory opens as no file, so it is no existing target to rename
+// around: it cannot be written, as on DOS. The rename prompt's empty name
+// makes the target the destination directory itself.
+TEST_F(CopyFileTest, ADirectoryAsTheTargetCannotBeWritten) {
+  const char* targets[] = {"out/A.PIC", "out/", "out\\", "out/sub/"};
   make_dir("out/A.PIC");
+  make_dir("out/sub");
   write_file("A.PIC", "data");
-  int16_t result = -1;
-  std::string printed = copy("A.PIC", "out/A.PIC", result);
-  EXPECT_EQ(result, copy_target_exists);
-  EXPECT_EQ(printed, progress("A.PIC", "out/A.PIC"));
-  EXPECT_TRUE(fs::is_directory(dir + "/out/A.PIC"));
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
+    int16_t result = -1;
+    std::string printed = copy("A.PIC", target, result);
+    EXPECT_EQ(result, copy_failed);
+    EXPECT_EQ(printed, progress("A.PIC", target) + cp932("\nファイルが書き込めません！ [File 02]\n"));
+    EXPECT_TRUE(fs::is_directory(dir + "/out/A.PIC"));
+    EXPECT_TRUE(fs::is_empty(dir + "/out/A.PIC"));
+    EXPECT_TRUE(fs::is_empty(dir + "/out/sub"));
+    EXPECT_EQ(names_in(dir + "/out"), "A.PIC sub ");
+    EXPECT_EQ(read_file("A.PIC"), "data");
+  }
 }
 
 TEST_F(CopyFileTest, TargetNamedInOtherLetterCaseCountsAsExisting) {

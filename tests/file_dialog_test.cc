@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
+#include "tests/support/escaped.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/machine_fixture.h"
 
@@ -373,15 +374,32 @@ TEST_F(FileDialogTest, ExistingTargetAsksForAnotherNameUntilTheCopyIsDone) {
   EXPECT_STREQ(catalogue[0].name, "A.PIC");
 }
 
-TEST_F(FileDialogTest, RenameToNothingTriesTheDirectoryItselfAndAsksAgain) {
+// RETURN alone at the rename prompt, or Esc then RETURN: the empty name
+// makes the target the destination directory itself, which cannot be
+// written as a file. The copy fails as designed: its message, a key wait,
+// the file stays (also in move mode) and the dialog is done. This is the
+// way out of the rename prompt.
+TEST_F(FileDialogTest, RenameToNothingFailsTheCopyAndEndsTheDialog) {
+  const char* answers[] = {"\r", "\x1b\r", "\t\r"};
   numbered_page(1);
-  write_file("d0/A.PIC", "old A");
-  std::string printed = dialog("0\r\rD.PIC\r");
-  EXPECT_NE(printed.find(cp932("同じ名前のファイルが有ります。[]\n")), std::string::npos);
-  EXPECT_EQ(read_file("d0/D.PIC"), source_bytes);
-  EXPECT_TRUE(exists("A.PIC"));
-  EXPECT_EQ(catalogue[0].state, 20);
-  EXPECT_STREQ(catalogue[0].name, "A.PIC");
+  delete_after_copy = 1;
+  for (const char* answer : answers) {
+    SCOPED_TRACE(testing::escaped(answer));
+    write_file("d0/A.PIC", "old A");
+    catalogue[0].state = 0;
+    std::string printed = dialog(std::string("0\r") + answer + "z");
+    EXPECT_NE(printed.find(cp932("同じ名前のファイルが有ります。[A.PIC]\n名前を変更して下さい。\n")), std::string::npos);
+    EXPECT_NE(printed.find("\x1b[>5h\n" + progress_line("A.PIC", "d0/") +
+                           cp932("\nファイルが書き込めません！ [File 02]\nなにか押して下さい。\n")),
+              std::string::npos);
+    EXPECT_EQ(printed.substr(printed.size() - press_key.size()), press_key);
+    EXPECT_EQ(occurrences(printed, cp932("名前を変更して下さい。")), 1);
+    EXPECT_EQ(names_in(dir + "/d0"), "A.PIC ");
+    EXPECT_EQ(read_file("d0/A.PIC"), "old A");
+    EXPECT_EQ(read_file("A.PIC"), source_bytes);
+    EXPECT_EQ(catalogue[0].state, 20);
+    EXPECT_STREQ(catalogue[0].name, "A.PIC");
+  }
 }
 
 TEST_F(FileDialogTest, HelpKeyAtTheRenamePromptGivesTheNameH) {

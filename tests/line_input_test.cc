@@ -139,10 +139,32 @@ TEST_F(LineInputTest, TwoByteCharactersAreTakenWhole) {
   }
 }
 
-TEST_F(LineInputTest, TabAndEscapeAreStoredAndEchoed) {
-  std::string printed = type("\t\x1b\r", 5);
-  EXPECT_EQ(escaped(printed), escaped(field(5) + "\t\x1b"));
-  EXPECT_EQ(escaped(result), escaped("\t\x1b"));
+// Esc and every other control byte are no text: the field neither stores
+// nor echoes them, and the editing keys around them act as ever. Esc then
+// RETURN once made a file named ESC.
+TEST_F(LineInputTest, ControlBytesAreNoText) {
+  std::string every_control;  // the bytes the terminal sends that are no key of the field
+  for (int b = 0x01; b < 0x20; ++b)
+    if (b != 0x08 && b != 0x0A && b != 0x0D && b != 0x1B) every_control += static_cast<char>(b);
+  const field_case cases[] = {
+      {"esc then return", "\r", 5, "", "", "> [     ]", 3},
+      {"esc after a letter", "a\x1b\r", 5, "a", "a", "> [a    ]", 4},
+      {"tab", "a\tb\r", 5, "ab", "ab", "> [ab   ]", 5},
+      {"every control byte", "a" + every_control + "b\r", 5, "ab", "ab", "> [ab   ]", 5},
+      {"control bytes on a full field change nothing", "abc\t\x01\x1f\r", 3, "abc" + left, "abc",
+       "> [abc]", 5},
+      {"bs after a control byte erases the letter", "ab\x07\x7f\r", 3, "ab" + left + " " + left, "a",
+       "> [a  ]", 4},
+  };
+  for (const field_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run([] { std::printf("\x1b[2J"); });
+    std::string printed = type(c.keys, c.width);
+    EXPECT_EQ(escaped(printed), escaped(field(c.width) + c.printed));
+    EXPECT_EQ(escaped(result), escaped(c.text));
+    EXPECT_EQ(row(0), c.row);
+    EXPECT_EQ(cursor_column(), c.column);
+  }
 }
 
 TEST_F(LineInputTest, CharactersFrom160AreStored) {

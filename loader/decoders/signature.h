@@ -1,19 +1,14 @@
-// The format of a picture file, told from its first bytes.
+// The format of a picture file, told from its first bytes, as the decoders
+// choose by it: the signatures are the header reader's
+// (machine/picture_header/picture_signature.h).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "machine/picture_header/picture_signature.h"
 
 namespace tov::loader {
 
-enum class picture_format { none, jpeg, png, gif, bmp, webp, heif, avif, tiff };
-
-// Bytes of the file's start that tell every format (an ISO media file's
-// brands stand up to here in the files seen).
-inline constexpr size_t signature_bytes = 64;
-
-// The format whose signature the first size bytes of a file hold (fewer
-// than signature_bytes when the file is shorter), or none.
-picture_format format_of(const uint8_t* head, size_t size);
+using machine::format_of;
+using machine::picture_format;
+using machine::signature_bytes;
 
 }  // namespace tov::loader

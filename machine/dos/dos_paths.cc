@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "machine/dos/dos_errors.h"
+#include "machine/dos/home_paths.h"
 #include "machine/dos/name_aliases.h"
 #include "machine/system/codepage.h"
 #include "machine/system/file_calls.h"
@@ -147,6 +148,10 @@ int map_dos_path(std::string_view dos_path, std::string* host_path, last_compone
   if (has_drive(dos_path)) return dos_path_not_found;
   std::string host = is_path_separator(dos_path[0]) ? "/" : "";
   std::size_t i = 0;
+  if (in_home_directory(dos_path)) {
+    if (!home_directory(&host)) return dos_path_not_found;
+    i = 1;  // the components after "~" are found in the home directory
+  }
   bool final_separator = false;
   while (i < dos_path.size()) {
     final_separator = is_path_separator(dos_path[i]);

@@ -42,9 +42,10 @@ enum class last_component : uint8_t {
 // stands for also names a new file (a copy keeps the file's own name). A
 // component that is not found stays as given, so a new file or directory can
 // be named. through_alias, when given, says whether an alias was resolved.
+// A path that begins with "~/" lies in the home directory (home_paths.h).
 // Returns 0, or the DOS error code (dos_errors.h): dos_path_not_found for a
-// path with a drive (there are no drives on this host), dos_file_not_found
-// for an empty path.
+// path with a drive (there are no drives on this host) and for one in the
+// home directory when HOME is not set, dos_file_not_found for an empty path.
 int map_dos_path(std::string_view dos_path, std::string* host_path,
                  last_component last = last_component::any_case, bool* through_alias = nullptr);
 

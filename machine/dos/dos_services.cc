@@ -1,7 +1,8 @@
 // DOS file services on Linux: INT 21h AH=1Ah (find buffer), 39h (create a
 // directory), 41h (delete a file), 43h (attributes), 4Eh and 4Fh (directory
 // search). The search returns every regular file and directory (a symbolic
-// link counts as what it names), each under its DOS name or its alias.
+// link counts as what it names), each under its DOS name or its alias; an
+// aliased entry matches the pattern by its alias or by its own name.
 // Every file system call goes through the file layer.
 #include <algorithm>
 #include <cerrno>
@@ -136,11 +137,16 @@ int find_first(const regs* in, regs* out, const char* pattern) {
     return fail_with(out, dos_error_from_errno(errno));
   const std::vector<named_entry> entries = name_entries(std::move(names));
   if (dir_part.empty()) keep_given_aliases(entries);
-  const dos_pattern wanted = make_dos_pattern(text.substr(name_start));
+  const std::string_view name_pattern = text.substr(name_start);
+  const dos_pattern wanted = make_dos_pattern(name_pattern);
   const uint8_t mask = static_cast<uint8_t>(in->x.cx);
   const std::string prefix = host_dir == "/" ? "/" : (host_dir.back() == '/' ? host_dir : host_dir + "/");
   for (const named_entry& entry : entries) {
-    if (entry.dos.size() > name_capacity || !dos_name_matches(wanted, entry.dos)) continue;
+    if (entry.dos.size() > name_capacity) continue;
+    // An entry under an alias matches by its own name too, as on the
+    // long-name DOS systems: IMG_2024*.* picks IMG_20240101_123456.jpg.
+    if (!dos_name_matches(wanted, entry.dos) && !(entry.alias && long_name_matches(name_pattern, entry.host)))
+      continue;
     const std::string path = prefix + entry.host;
     // Only what a copy can read and a viewer can show is offered: a regular
     // file or a directory, through a symbolic link too; never a FIFO, a

@@ -1,5 +1,6 @@
 // Streams of DOS paths: FILE* streams over descriptors of the file layer
-// (fopencookie), with DOS text translation in text mode, a large buffer in
+// (fopencookie), with DOS text translation in text mode (text_streams.h:
+// line ends, Ctrl-Z, the data files' encodings), a large buffer in
 // binary mode, and a close that commits the file to disk. A file created
 // exclusively is written to a temporary file in its directory, which takes
 // the file's name only once it is complete on disk: a file without a name
@@ -15,6 +16,7 @@
 
 #include "machine/dos/dos_paths.h"
 #include "machine/dos/stream_records.h"
+#include "machine/dos/text_streams.h"
 #include "machine/system/file_calls.h"
 #include "machine/system/temporary_files.h"
 
@@ -31,67 +33,18 @@ stream_record* free_record() {
   return nullptr;
 }
 
-// The next raw byte of a text stream, or -1 at the end, -2 on a read error.
-int next_raw_byte(stream_record* r, bool consume) {
-  if (r->raw_pos == r->raw_len) {
-    const long n = fs_read(r->fd, r->raw, sizeof r->raw);
-    if (n < 0) {
-      r->pending_error = errno;
-      return -2;
-    }
-    r->raw_pos = 0;
-    r->raw_len = static_cast<std::size_t>(n);
-    if (n == 0) return -1;
-  }
-  const int byte = r->raw[r->raw_pos];
-  if (consume) ++r->raw_pos;
-  return byte;
-}
-
 // Stream read: bytes as stored (binary) or DOS text turned into C text.
 ssize_t stream_read(void* cookie, char* buffer, std::size_t size) {
   auto* r = static_cast<stream_record*>(cookie);
   if (!r->text) return fs_read(r->fd, buffer, size);
-  if (r->pending_error) {
-    errno = r->pending_error;
-    r->pending_error = 0;
-    return -1;
-  }
-  std::size_t n = 0;
-  while (n < size && !r->ended) {
-    const int byte = next_raw_byte(r, true);
-    if (byte == -1) break;
-    if (byte == -2) {
-      if (n > 0) break;  // the error is reported by the next read
-      errno = r->pending_error;
-      r->pending_error = 0;
-      return -1;
-    }
-    if (byte == 0x1A) {
-      r->ended = true;
-      break;
-    }
-    if (byte == '\r' && next_raw_byte(r, false) == '\n') continue;  // the LF follows
-    buffer[n++] = static_cast<char>(byte);
-  }
-  return static_cast<ssize_t>(n);
+  return static_cast<ssize_t>(read_dos_text(r, buffer, size));
 }
 
-// Stream write: bytes as given (binary) or each LF written as CR LF.
+// Stream write: bytes as given (binary) or C text written as DOS text.
 ssize_t stream_write(void* cookie, const char* buffer, std::size_t size) {
   auto* r = static_cast<stream_record*>(cookie);
   if (!r->text) return fs_write_all(r->fd, buffer, size) == 0 ? static_cast<ssize_t>(size) : 0;
-  char out[2 * 1024];
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t used = 0;
-    while (done < size && used + 2 <= sizeof out) {
-      if (buffer[done] == '\n') out[used++] = '\r';
-      out[used++] = buffer[done++];
-    }
-    if (fs_write_all(r->fd, out, used) != 0) return 0;
-  }
-  return static_cast<ssize_t>(size);
+  return static_cast<ssize_t>(write_dos_text(r, buffer, size));
 }
 
 // Stream seek: any position in binary mode; text streams only rewind.
@@ -105,6 +58,7 @@ int stream_seek(void* cookie, off64_t* offset, int whence) {
   if (at < 0) return -1;
   r->raw_pos = r->raw_len = 0;
   r->ended = false;
+  if (r->text && !r->writing) start_dos_text(r);  // read again from the start
   *offset = at;
   return 0;
 }
@@ -246,9 +200,7 @@ std::FILE* attach_stream(stream_record* r, int fd, bool text, bool writing) {
   r->fd = fd;
   r->text = text;
   r->writing = writing;
-  r->ended = false;
-  r->pending_error = 0;
-  r->raw_pos = r->raw_len = 0;
+  start_dos_text(r);
   r->replacement = false;
   r->in_place = false;
   r->new_target = false;
@@ -296,7 +248,7 @@ std::FILE* open_named_temporary(const std::string& target, bool text) {
 
 bool flush_sync_close(std::FILE* stream, stream_record* r) {
   bool ok = std::fflush(stream) == 0;
-  if (std::ferror(stream)) ok = false;
+  if (std::ferror(stream) || !dos_text_complete(r)) ok = false;
   if (r->writing && fs_fsync(r->fd) != 0) ok = false;
   if (std::fclose(stream) != 0) ok = false;
   return ok;
@@ -322,6 +274,11 @@ std::FILE* open_dos_file(const char* dos_path, const char* mode) {
   }
   if (exclusive) return open_new_file(host, !binary);
   return open_stream(host, open_kind::write_truncate, !binary, true);
+}
+
+long text_refused_line(std::FILE* file) {
+  const stream_record* r = record_of(file);
+  return r && r->text ? r->refused_line : 0;
 }
 
 int close_committed(std::FILE* file) {

@@ -13,8 +13,14 @@ namespace tov::machine {
 // case when no exact match exists, names converted from CP932).
 // mode: "r", "w", "rb", "wb", or "wbx" (create exclusively, fail if the name
 // exists). Text modes turn CR LF into LF and stop at Ctrl-Z when reading and
-// turn LF into CR LF when writing. Returns nullptr on failure.
+// turn LF into CR LF when writing; a UTF-8 file is read as its CP932 bytes
+// (text_streams.h). Returns nullptr on failure.
 std::FILE* open_dos_file(const char* dos_path, const char* mode);
+
+// The line (from 1) of a text file's character that CP932 cannot hold, at
+// which its reading stopped with a read error (text_streams.h); 0 when the
+// reading stopped for no such character. Asked before the stream is closed.
+long text_refused_line(std::FILE* file);
 
 // Finishes a file opened for writing: flushes the stream, syncs the file to
 // disk, closes it, and syncs its directory. Returns 0 when every step

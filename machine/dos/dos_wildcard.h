@@ -1,7 +1,9 @@
-// The DOS 8.3 wildcard rule of the directory search: a pattern and a name are
-// both laid out as 8 name positions and 3 extension positions padded with
-// blanks, a "*" fills the rest of its part with "?", and "?" matches any
-// byte, the padding blank included.
+// The wildcard rules of the directory search. The DOS 8.3 rule: a pattern
+// and a name are both laid out as 8 name positions and 3 extension
+// positions padded with blanks, a "*" fills the rest of its part with "?",
+// and "?" matches any byte, the padding blank included. The long-name rule,
+// for the own name of an entry the search returns under an alias: "*" is
+// any run of characters, dots included, "?" one character.
 #pragma once
 
 #include <string_view>
@@ -24,5 +26,13 @@ dos_pattern make_dos_pattern(std::string_view name_pattern);
 // (a host name such as "photo.jpeg") matches only when the pattern's last
 // position of that part is "?", as after a "*".
 bool dos_name_matches(const dos_pattern& pattern, std::string_view name);
+
+// True when a host name (UTF-8, as stored) fits a name pattern (CP932) by
+// the rule long-name DOS systems apply to long names: "*" matches any run of
+// characters, dots included, "?" exactly one character, ASCII letters match
+// without regard to case, every other character only itself, and a final
+// ".*" also matches a name that has no dot there, so "*.*" matches every
+// name. A byte that starts no UTF-8 character is a character of its own.
+bool long_name_matches(std::string_view name_pattern, std::string_view host_name);
 
 }  // namespace tov::machine

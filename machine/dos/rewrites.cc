@@ -6,6 +6,7 @@
 // link stays and the file it names is rewritten, the file's permission bits
 // stay, and a read-only file is not replaced. Where the directory takes no
 // new file but the file itself may be written, it is rewritten in place.
+// The new text is written in the encoding the file was read in.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "machine/dos/dos_paths.h"
 #include "machine/dos/dos_streams.h"
 #include "machine/dos/stream_records.h"
+#include "machine/dos/text_streams.h"
 #include "machine/system/file_calls.h"
 #include "machine/system/temporary_files.h"
 
@@ -72,9 +74,12 @@ std::FILE* open_rewrite(const char* dos_path) {
     stream = open_stream(target, open_kind::write_in_place, true, true);
     if (!stream) return nullptr;
     record_of(stream)->in_place = true;
+    recall_text_encoding(st.device, st.inode, record_of(stream));
     return stream;
   }
   stream_record* r = record_of(stream);
+  // Written in the encoding the file was read in.
+  if (exists) recall_text_encoding(st.device, st.inode, r);
   // The old file's permission bits before any byte is written, so the new
   // text is never more open to others than the old.
   if (exists && fs_chmod(r->host_path, static_cast<int>(st.permissions)) != 0) {
@@ -107,6 +112,10 @@ int finish_rewrite(std::FILE* file) {
   }
   const std::string temp = r->host_path;
   const std::string target = r->target_path;
+  // The temporary file's identity and encoding, for the file it becomes.
+  const uint64_t device = r->opened.device, inode = r->opened.inode;
+  const text_encoding encoding = r->encoding;
+  const bool byte_order_mark = r->byte_order_mark;
   bool ok = flush_sync_close(file, r);
   if (ok && fs_rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
@@ -115,6 +124,7 @@ int finish_rewrite(std::FILE* file) {
     return 1;
   }
   forget_temporary(temp.c_str());
+  note_text_encoding(device, inode, encoding, byte_order_mark);
   return fs_sync_parent_directory(target.c_str()) == 0 ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,10 @@ inline constexpr std::size_t raw_capacity = 4096;
 // costs one system call per 128 KiB instead of one per 4 KiB.
 inline constexpr std::size_t binary_buffer_bytes = 128 * 1024;
 
+// The encoding of a data file's text: Shift-JIS (CP932) as designed, or
+// UTF-8 as a user of this host writes it. Inside, the text is CP932.
+enum class text_encoding : uint8_t { cp932, utf8 };
+
 struct stream_record {
   bool used;
   std::FILE* stream;
@@ -29,6 +34,14 @@ struct stream_record {
   int pending_error;              // errno of a failed read not yet reported
   unsigned char raw[raw_capacity];  // text reading: bytes read, not yet translated
   std::size_t raw_pos, raw_len;
+  text_encoding encoding;         // text: the file's encoding (text_streams.h)
+  bool encoding_known;            // reading: told from the bytes (at the first beyond ASCII, or the end)
+  bool byte_order_mark;           // UTF-8 that begins with U+FEFF: dropped on reading, written back
+  bool at_start;                  // text: nothing read or written yet
+  long lines;                     // text reading: line ends delivered
+  long refused_line;              // text reading stopped at a character CP932 cannot hold, in this line (0: none)
+  char held[4];                   // text: CP932 bytes not yet delivered (reading), a lead byte (writing)
+  int held_count;
   bool replacement;               // a temporary file that replaces target_path
   bool in_place;                  // a data file rewritten in place (its directory takes no new file)
   bool new_target;                // a temporary file that becomes target_path,

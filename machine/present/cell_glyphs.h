@@ -1,6 +1,6 @@
 // What the text layer puts in a cell, as the presenter and the picture
-// methods both need it: the glyph of a character word in UTF-8, and whether
-// the presenter draws over the picture there.
+// methods both need it: the glyph of a character word in UTF-8, how wide a
+// glyph surely is, and whether the presenter draws over the picture there.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,11 @@ bool shown_glyph(int i, cell_part part, char* glyph);
 // True when text shows the cell at index i reversed (the text display on,
 // the cell shown, its reverse bit set).
 bool shown_reversed(int i);
+
+// True for a code point that every terminal draws two columns wide (East
+// Asian wide and full-width ranges). Others, like arrows or Greek letters,
+// are drawn one or two columns wide depending on the terminal.
+bool surely_wide(uint32_t cp);
 
 // True when the presenter draws something in the cell at index i of the
 // display state (a glyph, or a reversed cell) instead of leaving the picture

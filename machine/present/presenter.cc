@@ -4,7 +4,8 @@
 // cell is black, a character stands on black in its colour, a reversed cell
 // is filled with its colour, unless the picture gives them: blank,
 // non-reversed cells take their look from the picture layer, so a picture
-// method changes what they show without any change here.
+// method changes what they show without any change here. The line naming
+// the file in hand (own_line.h) goes with each frame.
 #include "machine/present/presenter.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "machine/present/picture_layer.h"
 #include "machine/present/picture_pixels.h"
 #include "machine/present/cell_glyphs.h"
+#include "machine/present/own_line.h"
 
 namespace tov::machine {
 
@@ -84,18 +86,6 @@ constexpr cell_look terminal_blank = {" ", 1, 0, colour_default, colour_default}
 // An ANSI colour digit (1 red, 2 green, 4 blue) of an attribute's G R B bits.
 uint32_t ansi_colour(uint8_t attr) {
   return (attr & 0x40 ? 1u : 0u) | (attr & 0x80 ? 2u : 0u) | (attr & 0x20 ? 4u : 0u);
-}
-
-// True for a code point that every terminal draws two columns wide (East
-// Asian wide and full-width ranges). Others, like arrows or Greek letters,
-// are drawn one or two columns wide depending on the terminal.
-bool surely_wide(uint32_t cp) {
-  return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
-         (cp >= 0x3041 && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
-         (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
-         (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-         (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-         (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
 // The look of the cell at column, row given its part in the row.
@@ -200,6 +190,7 @@ std::string notice_frame() {
     return out;
   }
   append_clear(&out);
+  own_line_row_cleared();
   picture_layer().begin_frame(&out, picture_view);
   std::string line = size_notice(view.columns, view.rows);
   if (static_cast<int>(line.size()) > view.columns) line.resize(view.columns > 0 ? view.columns : 0);
@@ -238,6 +229,8 @@ struct frame_writer {
   void draw_text();
   // The picture method's bytes after the text.
   void end_picture();
+  // The title and the row below the screen (own_line.h).
+  void draw_own_line();
   // The cursor where the model has it, shown or hidden as the model says.
   void place_cursor();
 
@@ -327,6 +320,12 @@ void frame_writer::draw_text() {
 void frame_writer::end_picture() {
   const size_t from = out.size();
   picture_layer().end_frame(&out);
+  after_picture(from);
+}
+
+void frame_writer::draw_own_line() {
+  const size_t from = out.size();
+  append_own_line(&out, {view.columns, view.rows, cleared, view.last_frame});
   after_picture(from);
 }
 
@@ -423,6 +422,7 @@ std::string build_frame() {
   frame.begin_picture();
   frame.draw_text();
   frame.end_picture();
+  frame.draw_own_line();
   frame.place_cursor();
   return std::move(frame.out);
 }
@@ -466,6 +466,8 @@ void presenter_invalidate() {
 }
 
 std::string presenter_frame() { return build_frame(); }
+
+void presenter_set_own_line(std::string_view line) { set_own_line(line); }
 
 bool presenter_picture_visible() { return current_picture().visible; }
 

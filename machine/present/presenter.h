@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tov::machine {
 
@@ -52,13 +53,19 @@ void presenter_text_cleared();
 // The presenter takes them as drawn.
 std::string presenter_frame();
 
+// The line that names the file in hand (printable UTF-8, "" for none):
+// the terminal's title, and the first row below the screen on a taller
+// terminal, from the next frame on (own_line.h).
+void presenter_set_own_line(std::string_view line);
+
 // True when the graphics layer holds a picture to show (the display on and
 // something other than black in it).
 bool presenter_picture_visible();
 
 // The last frame, at exit: the picture taken off the terminal (which may
 // free it), the blank cells back in the terminal's own colours, the text
-// (the farewell line) left standing, the cursor where the model has it.
+// (the farewell line) left standing, the title found at start back, the
+// cursor where the model has it.
 std::string presenter_final_frame();
 
 }  // namespace tov::machine

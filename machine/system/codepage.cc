@@ -69,6 +69,14 @@ std::string cp932_to_utf8(std::string_view cp932) {
   return result;
 }
 
+// CP932 to UTF-8; false at the first byte that forms no CP932 character.
+bool cp932_to_utf8_exact(std::string_view cp932, std::string* out) {
+  out->clear();
+  iconv_t cd = converter("UTF-8", "CP932", &to_utf8_cd);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  return convert(cd, cp932, {}, out);
+}
+
 // UTF-8 to CP932; false when any character has no CP932 form.
 bool utf8_to_cp932(std::string_view utf8, std::string* out) {
   out->clear();

@@ -11,6 +11,10 @@ namespace tov::machine {
 // U+FFFD. Never fails.
 std::string cp932_to_utf8(std::string_view cp932);
 
+// CP932 bytes to UTF-8, exactly: false (out unspecified) when some bytes
+// form no CP932 character.
+bool cp932_to_utf8_exact(std::string_view cp932, std::string* out);
+
 // UTF-8 to CP932. Returns false (and leaves out unspecified) when some
 // character has no CP932 form or the text is not valid UTF-8.
 bool utf8_to_cp932(std::string_view utf8, std::string* out);

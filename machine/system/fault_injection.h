@@ -10,9 +10,10 @@ namespace tov::machine {
 // "chmod", "stat", "times", "opendir", "lookup" (the path mapping's own look-ups,
 // kept apart so they do not shift the counts), "recheck" (the look at a
 // copied source just before its removal), "sweep" (the search for stale
-// temporary files: the listing and the look at each candidate) and
-// "tmpfile" (the creation of an unnamed temporary file, before its "open":
-// EOPNOTSUPP there stands for a file system without such files).
+// temporary files: the listing and the look at each candidate), "tmpfile"
+// (the creation of an unnamed temporary file, before its "open": EOPNOTSUPP
+// there stands for a file system without such files) and "peek" (the look
+// at a picture's header).
 void inject_fault(const char* kind, int nth, int err);
 void clear_faults();
 

@@ -294,6 +294,50 @@ int fs_fstat(int fd, file_status* st) {
   return status_of([&](struct stat* s) { return ::fstat(fd, s); }, st);
 }
 
+int fs_peek_open(const char* host_path) {
+  int fd;
+  for (;;) {
+    if (fault_fires("peek")) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    // A look at the header is no use of the file: its access time stays
+    // (O_NOATIME, allowed on the user's own files), so a move still keeps
+    // the time the file was last really read.
+    fd = ::open(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) break;
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  else if (!S_ISREG(st.st_mode)) err = ENXIO;
+  if (err != 0) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+long fs_peek_read(int fd, uint64_t offset, void* buffer, std::size_t size) {
+  for (;;) {
+    if (fault_fires("peek")) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
+
+void fs_peek_close(int fd) {
+  fault_fires("peek");  // counted; the descriptor goes either way
+  ::close(fd);
+}
+
 int fs_recheck_stat(const char* host_path, file_status* st) {
   if (fault_fires("recheck")) return -1;
   return status_of([&](struct stat* s) { return ::stat(host_path, s); }, st);

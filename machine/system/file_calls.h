@@ -168,6 +168,16 @@ int fs_lookup_link(const char* host_path, std::string* target);
 // symbolic link, "." and ".." resolved. Counted as kind "lookup".
 int fs_lookup_real_directory(const char* host_path, std::string* real);
 
+// A look at a file's first bytes only (a picture's header, for the line
+// that names the file in hand): open a regular file for reading without
+// waiting (a FIFO, device or directory is refused with ENXIO or EISDIR),
+// read at an offset (pread), close; the file's access time is left as it
+// was where the user owns the file. Kind "peek" for all three, kept apart
+// so that the look does not shift the counts of the operations around it.
+int fs_peek_open(const char* host_path);
+long fs_peek_read(int fd, uint64_t offset, void* buffer, std::size_t size);
+void fs_peek_close(int fd);
+
 // The listing of a directory that is searched for stale temporary files
 // before a new one is made there, and lstat(2) of a candidate. Kind "sweep".
 int fs_sweep_list(const char* host_path, std::vector<std::string>* names);

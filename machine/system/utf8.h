@@ -1,11 +1,14 @@
 // UTF-8, the terminal's and the file system's text: the length of a
-// character from its first byte, the code point of a character, and the
-// bytes of a code point. Written once for the key decoder, the presenter and
-// the glyph tables.
+// character from its first byte, the length of a valid character in a text,
+// the code point of a character, and the bytes of a code point. Written once
+// for the key decoder, the presenter, the glyph tables, the names and the
+// data files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tov::machine {
 
@@ -17,6 +20,25 @@ constexpr int utf8_length(uint8_t lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
+}
+
+// The length of the valid UTF-8 character that starts at text[at]: 1 to 4;
+// 0 when the bytes there are no valid character (a stray or cut sequence,
+// an overlong form, a surrogate, beyond U+10FFFF); -1 when they begin one
+// that the end of the text cuts off.
+constexpr int utf8_valid_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  const int length = utf8_length(lead);
+  if (length <= 1) return length;
+  // The second byte's range narrows for E0, ED, F0 and F4.
+  const uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  for (int i = 1; i < length; ++i) {
+    if (at + static_cast<std::size_t>(i) >= text.size()) return -1;
+    const auto byte = static_cast<uint8_t>(text[at + static_cast<std::size_t>(i)]);
+    if (i == 1 ? byte < low || byte > high : (byte & 0xC0) != 0x80) return 0;
+  }
+  return length;
 }
 
 // The code point of the UTF-8 character at the start of a NUL-terminated

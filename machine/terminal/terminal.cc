@@ -47,6 +47,11 @@ volatile sig_atomic_t started = 0;     // terminal_start ran
 char picture_removal[96];
 volatile sig_atomic_t picture_removal_length = 0;
 
+// The line naming the file in hand: the title pushed, the row below the
+// screen written (terminal_note_own_line).
+volatile sig_atomic_t own_title_pushed = 0;
+volatile sig_atomic_t own_row_written = 0;
+
 // The signals that end the run.
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
@@ -74,10 +79,21 @@ void leave_raw() {
   write_terminal("\x1b[0m\x1b[?25h");
 }
 
-// After an interruption: the picture taken off, and the cursor below the 25
-// lines of the screen so that whatever the shell prints next does not
-// cover it.
+// The line naming the file in hand taken away: the row below the screen
+// erased (with line wrapping back on, should a frame have been cut while
+// writing it) and the title found at start popped. Safe in a handler.
+void leave_own_line() {
+  if (own_row_written) write_terminal("\x1b[?7h\x1b[26;1H\x1b[0m\x1b[2K");
+  if (own_title_pushed) write_terminal("\x1b[23;0t");
+  own_row_written = 0;
+  own_title_pushed = 0;
+}
+
+// After an interruption: the picture taken off, the line naming the file in
+// hand taken away, and the cursor below the 25 lines of the screen so that
+// whatever the shell prints next does not cover it.
 void leave_screen() {
+  leave_own_line();
   const sig_atomic_t length = picture_removal_length;
   if (settings.output && length > 0) write_whole(1, std::string_view(picture_removal, static_cast<size_t>(length)));
   write_terminal("\x1b[25;1H\r\n");
@@ -288,7 +304,15 @@ void terminal_set_picture_removal(std::string_view bytes) {
   picture_removal_length = static_cast<sig_atomic_t>(bytes.size());
 }
 
+void terminal_note_own_line(bool title_pushed, bool row_written) {
+  own_title_pushed = title_pushed ? 1 : 0;
+  own_row_written = row_written ? 1 : 0;
+}
+
+bool terminal_title_pushed() { return own_title_pushed != 0; }
+
 void terminal_restore() {
+  leave_own_line();
   if (started && (raw_wanted || child_running)) {
     child_running = 0;
     leave_raw();

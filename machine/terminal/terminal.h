@@ -59,8 +59,17 @@ bool terminal_resume();
 // the run (the last frame is then not drawn); empty: none. At most 96 bytes.
 void terminal_set_picture_removal(std::string_view bytes);
 
+// What the line naming the file in hand left on the terminal, as the
+// presenter notes it: the terminal's title pushed (CSI 22 ; 0 t) and set,
+// and text in the first row below the 80 x 25 screen. Every way out (the
+// end, a fatal signal, a stop) pops the title and erases the row; after a
+// stop the title is no longer pushed, and the presenter pushes it again.
+void terminal_note_own_line(bool title_pushed, bool row_written);
+bool terminal_title_pushed();
+
 // Restores the terminal as it was found (cooked mode, echo, cursor shown,
-// colours reset, keyboard protocol popped). Safe to call more than once and
+// colours reset, keyboard protocol popped, the title popped and the row
+// below the screen erased). Safe to call more than once and
 // from a signal handler's path.
 void terminal_restore();
 

@@ -74,7 +74,8 @@ void write_webp(const std::string& path, int w, int h, const painter& paint, boo
   write_file(path, file);
 }
 
-void write_heif(const std::string& path, int w, int h, const painter& paint, bool avif, int orientation) {
+void write_heif(const std::string& path, int w, int h, const painter& paint, bool avif, int orientation,
+                const std::string& exif) {
   heif_image* image = nullptr;
   if (!heif_ok(heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image))) return;
   heif_ok(heif_image_add_plane(image, heif_channel_interleaved, w, h, 8));
@@ -93,6 +94,7 @@ void write_heif(const std::string& path, int w, int h, const painter& paint, boo
     options->image_orientation = static_cast<heif_orientation>(orientation);
     heif_image_handle* handle = nullptr;
     if (heif_ok(heif_context_encode_image(context, image, encoder, options, &handle))) {
+      if (!exif.empty()) heif_ok(heif_context_add_exif_metadata(context, handle, exif.data(), static_cast<int>(exif.size())));
       heif_ok(heif_context_write_to_file(context, path.c_str()));
       heif_image_handle_release(handle);
     }

@@ -249,6 +249,32 @@ std::string exif_block(int orientation, bool big_endian) {
   return b;
 }
 
+std::string camera_exif(int orientation, const std::string& date_taken, bool big_endian) {
+  auto u16 = [&](uint32_t v) {
+    return big_endian ? std::string{char(v >> 8), char(v & 0xFF)} : std::string{char(v & 0xFF), char(v >> 8)};
+  };
+  auto u32 = [&](uint32_t v) { return big_endian ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16); };
+  // The header (8 bytes), the first directory of three entries (2 + 36 + 4),
+  // the Exif directory of two (2 + 24 + 4), then the date's 20 bytes.
+  const uint32_t exif_directory = 8 + 42, date_at = exif_directory + 30;
+  std::string b("Exif\0\0", 6);
+  b += big_endian ? "MM" : "II";
+  b += u16(42) + u32(8);
+  b += u16(3);
+  b += u16(0x010F) + u16(2) + u32(4) + std::string("Cam", 4);
+  b += u16(0x0112) + u16(3) + u32(1) + u16(static_cast<uint32_t>(orientation)) + u16(0);
+  b += u16(0x8769) + u16(4) + u32(1) + u32(exif_directory);
+  b += u32(0);
+  b += u16(2);
+  b += u16(0x829A) + u16(5) + u32(1) + u32(0);  // an exposure time, its value not written
+  b += u16(0x9003) + u16(2) + u32(20) + u32(date_at);
+  b += u32(0);
+  std::string date = date_taken;
+  date.resize(19, ' ');
+  b += date + std::string(1, '\0');
+  return b;
+}
+
 painter stored_for(int orientation, int w, int h, const painter& upright, int& stored_w, int& stored_h) {
   const bool turns = loader::orientation_turns(orientation);
   stored_w = turns ? h : w;

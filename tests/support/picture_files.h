@@ -59,6 +59,12 @@ void write_bytes(const std::string& path, const std::string& bytes);
 // tag and the orientation tag, in Intel or Motorola byte order.
 std::string exif_block(int orientation, bool big_endian);
 
+// An Exif block as a camera writes it ("Exif" first): the maker and the
+// orientation in the first directory, and a pointer to the Exif directory
+// that holds DateTimeOriginal (date_taken as Exif writes it,
+// "YYYY:MM:DD HH:MM:SS"), in Intel or Motorola byte order.
+std::string camera_exif(int orientation, const std::string& date_taken, bool big_endian = false);
+
 // The stored picture of a picture that stands upright as upright paints it
 // (w x h) once the orientation (1..8) is applied: its size in stored_w and
 // stored_h, and its painter.

@@ -3,12 +3,12 @@
 // and the brands of an ISO media file's "ftyp" box for HEIF and AVIF. The
 // brands are read here rather than asked of libheif, which answers "maybe"
 // for common HEIF files (a "mif1" major brand) and for anything short.
-#include "loader/decoders/signature.h"
+#include "machine/picture_header/picture_signature.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace tov::loader {
+namespace tov::machine {
 
 namespace {
 
@@ -51,4 +51,4 @@ picture_format format_of(const uint8_t* h, size_t n) {
   return picture_format::none;
 }
 
-}  // namespace tov::loader
+}  // namespace tov::machine
