@@ -103,19 +103,20 @@ TEST_F(TovloadTest, UsageWithoutAFile) {
     SCOPED_TRACE(argv.size());
     program_result r = run_program(argv, "", dir);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("usage: tovload [-w] [-o OUT.png] FILE\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tovload [-w] [--full] [-o OUT.png] FILE\n"), std::string::npos) << r.err;
   }
 }
 
-// --help lists -w and -o and what they do, on standard output, exit 0.
+// --help lists -w, --full and -o and what they do, on standard output, exit 0.
 TEST_F(TovloadTest, HelpExplainsItsOptions) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     program_result r = run_program({TOV_BUILD_DIR "/tovload", option}, "", dir);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("usage: tovload [-w] [-o OUT.png] FILE\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("usage: tovload [-w] [--full] [-o OUT.png] FILE\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("  -w "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  --full "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  -o OUT.png "), std::string::npos) << r.out;
   }
 }
