@@ -18,6 +18,7 @@
 #include "loader/colours/planes.h"
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
+#include "loader/picture/fit.h"
 #include "loader/machine_output.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/picture_methods.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   const int cell_height = argc >= 5 ? std::clamp(std::atoi(argv[4]), 1, 128) : machine::picture_cell_height;
   char reason[loader::reason_bytes];
   loader::decode_report report_of_decode;
+  loader::decode_for_detail = true;  // as tovload --full decodes
   if (loader::load_picture(argv[1], fitted, report_of_decode, reason) != loader::load_ok) {
     std::fprintf(stderr, "full_colour_bench: %s: %s\n", argv[1], reason);
     return 1;

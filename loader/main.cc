@@ -14,6 +14,7 @@
 #include "loader/colours/planes.h"
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
+#include "loader/picture/fit.h"
 #include "loader/machine_output.h"
 #include "loader/printable_text.h"
 #include "loader/shown_png.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!name) return usage();
+  decode_for_detail = full;
 
   // The picture is read before the machine starts, so that a file that
   // cannot be read leaves the terminal and the display as they were.

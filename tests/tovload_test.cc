@@ -149,6 +149,30 @@ TEST_F(TovloadTest, OutputOptionWritesTheShownPicture) {
   EXPECT_EQ(unnamed.exit_code, 2);
 }
 
+// --full -o writes the screen in full colour instead: an 8-bit RGB PNG of
+// 640 x 400 whose picture keeps its own colours (off the 4-bit levels) and
+// whose border is black.
+TEST_F(TovloadTest, FullOutputWritesTheFullColourScreen) {
+  auto paint = [](int x, int y) { return rgb{static_cast<uint8_t>(3 + x / 2), static_cast<uint8_t>(200 - y / 3), 101}; };
+  write_png("pic.png", 320, 200, paint);
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", "--full", "-o", "full.png", "pic.png"}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const png_pixels png = read_png_file(dir + "/full.png");
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 400);
+  EXPECT_TRUE(png.rgb_stored);
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 160 && x < 480 && y >= 100 && y < 300;
+      const rgb want = inside ? paint(x - 160, y - 100) : rgb{0, 0, 0};
+      const uint8_t* p = png.at(x, y);
+      wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 // A name holding control bytes (here a terminal's title sequence) is
 // printed with them written as \xNN: no ESC or BEL reaches the terminal.
 TEST_F(TovloadTest, ControlBytesOfANameAreWrittenOut) {

@@ -81,9 +81,13 @@ void convert(conversion* out) {
   const uint8_t* full = shown_full_colour();
   out->full = full != nullptr;
   if (out->full) {
-    // The full-colour picture's own area: its border is black as the
-    // planes' is, but a pixel the 16 colours show black may not be.
+    // The full-colour picture's own area, which is what shows: its border
+    // is black as the planes' is, but a pixel the 16 colours show black
+    // may not be.
     std::memcpy(out->rgb.data(), full, out->rgb.size());
+    out->x0 = picture_width;
+    out->y0 = picture_height;
+    out->x1 = out->y1 = 0;
     const uint8_t* p = out->rgb.data();
     for (int y = 0; y < picture_height; ++y) {
       int first = picture_width, last = -1;

@@ -32,7 +32,7 @@ constexpr int to_ahead = 7 * passed_on, to_behind = 3 * passed_on, to_under = 5 
 
 // How much farther (squared distance) a neighbour's colour may be than the
 // nearest colour and still be kept.
-constexpr int keep_margin = 100;
+constexpr int keep_margin = 144;
 
 // The rows of a sixel band.
 constexpr int band_rows = 6;

@@ -2,12 +2,13 @@
 // histogram of 5 bits a channel cut in two again and again, always the box
 // of the largest spread, each at the place that leaves the two halves the
 // least spread (running sums of the histogram's weights, channel sums and
-// squares make every box's figures a few look-ups). A cell weighs its
-// pixel count to the power 3/4, not the count itself: colours spent on the
-// most crowded cells are taken from the less crowded ones, which the
-// dithering then reaches with smaller steps (on photographs the dithered
-// picture comes out 10 to 20 percent nearer, though each pixel alone is a
-// little farther from its register).
+// squares make every box's figures a few look-ups), and each box's colour
+// moved out toward the picture's extremes. A cell weighs its pixel count to
+// the power 3/4, not the count itself: colours spent on the most crowded
+// cells go to the less crowded ones, which the dithering then reaches with
+// smaller steps. Both make each pixel alone a little farther from its
+// register and the dithered picture nearer the photograph (the colour
+// benchmark's figures).
 #include "machine/present/sixel_palette.h"
 
 #include <algorithm>
@@ -155,6 +156,36 @@ void count_pixels(const uint8_t* rgb, int width, int height, int stride) {
   }
 }
 
+// Moves a box's colour (its mean) out to the mean of the box's cells that
+// lie farther out than it, seen from the picture's mean colour. Means lie
+// inside their pixels, so the means of all boxes span less than the picture
+// does, and dithering cannot reach its darkest, lightest and most vivid
+// parts (a picture's corners of the colour cube lose their colour); from
+// colours moved out it reaches them, and every part comes nearer.
+void reach_out(const box& x, const double* mean, double* centre) {
+  double direction[3];
+  for (int c = 0; c < 3; ++c) direction[c] = centre[c] - mean[c];
+  double own = 0;
+  for (int c = 0; c < 3; ++c) own += (centre[c] - mean[c]) * direction[c];
+  double outer = 0, outer_sum[3] = {0, 0, 0};
+  for (int r = x.r0 + 1; r <= x.r1; ++r)
+    for (int g = x.g0 + 1; g <= x.g1; ++g)
+      for (int b = x.b0 + 1; b <= x.b1; ++b) {
+        const int i = at(r, g, b);
+        const double n = sums.counts[i];
+        if (n <= 0) continue;
+        const double along = (sums.red[i] / n - mean[0]) * direction[0] + (sums.green[i] / n - mean[1]) * direction[1] +
+                             (sums.blue[i] / n - mean[2]) * direction[2];
+        if (along <= own) continue;
+        outer += n;
+        outer_sum[0] += sums.red[i];
+        outer_sum[1] += sums.green[i];
+        outer_sum[2] += sums.blue[i];
+      }
+  if (outer <= 0) return;
+  for (int c = 0; c < 3; ++c) centre[c] = outer_sum[c] / outer;
+}
+
 // A channel on the registers' percent steps.
 uint32_t on_step(double value) {
   const unsigned v = static_cast<unsigned>(std::clamp(value + 0.5, 0.0, 255.0));
@@ -189,11 +220,22 @@ void choose_sixel_palette(const uint8_t* rgb, int width, int height, int stride,
     ++count;
   }
 
-  // The boxes' means on the registers' steps, each colour once.
+  // The boxes' means, moved out toward the picture's extremes, on the
+  // registers' steps, each colour once.
+  double total = 0, mean[3] = {0, 0, 0};
+  for (int i = 0; i < cube_cells; ++i) {
+    total += sums.counts[i];
+    mean[0] += sums.red[i];
+    mean[1] += sums.green[i];
+    mean[2] += sums.blue[i];
+  }
+  for (double& m : mean) m /= total;
   for (int i = 0; i < count; ++i) {
     const box_sums s = sums_of(boxes[i]);
     if (s.weight <= 0) continue;
-    const uint32_t c = on_step(s.r / s.weight) << 16 | on_step(s.g / s.weight) << 8 | on_step(s.b / s.weight);
+    double centre[3] = {s.r / s.weight, s.g / s.weight, s.b / s.weight};
+    reach_out(boxes[i], mean, centre);
+    const uint32_t c = on_step(centre[0]) << 16 | on_step(centre[1]) << 8 | on_step(centre[2]);
     if (std::find(out->colours.begin(), out->colours.begin() + out->count, c) == out->colours.begin() + out->count)
       out->colours[out->count++] = c;
   }
