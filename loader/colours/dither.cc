@@ -1,7 +1,8 @@
-// Floyd-Steinberg error diffusion into a palette of at most 16 colours,
-// the nearest colour looked up in a table over 5 bits a channel filled for
-// the palette as the picture reaches its cells (the error each choice
-// leaves is passed on, so the table's coarseness does not show). The
+// Floyd-Steinberg error diffusion (fifteen sixteenths of each error passed
+// on) into a palette of at most 16 colours, the nearest colour looked up in
+// a table over 5 bits a channel filled for the palette as the picture
+// reaches its cells (the error each choice leaves is passed on, so the
+// table's coarseness does not show). The
 // picture is dithered in strips of rows on the loader's workers; each strip
 // but the first starts a few rows above its own, so that the error it
 // passes on is settled where its rows begin and no seam shows. Where the
@@ -27,11 +28,16 @@ constexpr int max_strips = 8;
 constexpr int min_strip_rows = 48;
 constexpr int settling_rows = 8;
 
+// The share of each error passed on, in sixteenths: all of it makes a
+// noisier pattern and a picture no nearer once the eye takes the pattern
+// in (the colour benchmark's blurred error), less leaves flat steps.
+constexpr int passed_on = 15;
+
 // Marks a cell of the lookup table not yet looked up.
 constexpr uint8_t unknown = 0xFF;
 
 // What one strip works with: the error passed down (red, green, blue for
-// each pixel of a row, in sixteenths, with a spare pixel at either end):
+// each pixel of a row, in 256ths, with a spare pixel at either end):
 // what the row above left and what this row leaves, in turn; and its rows.
 struct strip {
   std::array<int32_t, (screen_width + 2) * 3> errors_a, errors_b;
@@ -117,11 +123,11 @@ row_walk begin_row(strip& s, const fitted_picture& picture, std::array<uint8_t, 
   const uint8_t* px = s.src + x * 3;
   int value[3];
 #pragma GCC unroll 3
-  for (int c = 0; c < 3; ++c) value[c] = std::clamp(px[c] + ((in[c] + s.ahead[c] + 8) >> 4), 0, 255);
+  for (int c = 0; c < 3; ++c) value[c] = std::clamp(px[c] + ((in[c] + s.ahead[c] + 128) >> 8), 0, 255);
   const int k = nearest_of(nearest, (value[0] >> lookup_shift) << (2 * lookup_bits) |
                                         (value[1] >> lookup_shift) << lookup_bits | value[2] >> lookup_shift);
   const palette_colour& p = palette.colours[k];
-  const int error[3] = {value[0] - p.r, value[1] - p.g, value[2] - p.b};
+  const int error[3] = {(value[0] - p.r) * passed_on, (value[1] - p.g) * passed_on, (value[2] - p.b) * passed_on};
 #pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     s.ahead[c] = error[c] * 7;
