@@ -87,16 +87,18 @@ bool write_rgb_png(const uint8_t* rgb, int width, int height, std::string* out) 
   const size_t row_bytes = 1 + stride;
   std::vector<unsigned char> rows(row_bytes * height);
   for (int y = 0; y < height; ++y) {
-    unsigned char* row = &rows[row_bytes * y];
-    row[0] = 4;  // filter: Paeth
+    unsigned char* row = &rows[row_bytes * y] + 1;
+    row[-1] = 4;  // filter: Paeth
     const uint8_t* c = rgb + stride * y;
-    const uint8_t* up = y > 0 ? c - stride : nullptr;
-    for (size_t i = 0; i < stride; ++i) {
-      const int a = i >= 3 ? c[i - 3] : 0;
-      const int b = up ? up[i] : 0;
-      const int d = up && i >= 3 ? up[i - 3] : 0;
-      row[1 + i] = static_cast<unsigned char>(c[i] - paeth(a, b, d));
+    if (y == 0) {
+      // No row above: Paeth takes the byte to the left.
+      for (size_t i = 0; i < stride; ++i) row[i] = static_cast<unsigned char>(c[i] - (i >= 3 ? c[i - 3] : 0));
+      continue;
     }
+    const uint8_t* up = c - stride;
+    for (size_t i = 0; i < 3 && i < stride; ++i) row[i] = static_cast<unsigned char>(c[i] - up[i]);
+    for (size_t i = 3; i < stride; ++i)
+      row[i] = static_cast<unsigned char>(c[i] - paeth(c[i - 3], up[i], up[i - 3]));
   }
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;

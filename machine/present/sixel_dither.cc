@@ -6,8 +6,9 @@
 // it in its band of six rows, where that colour is nearly as near as the
 // nearest (the error passed on makes up for it): a colour's sixels then
 // run long, and a photograph's sixel image takes two thirds to nine tenths
-// of the bytes. The nearest register is looked up in a table over 6 bits a
-// channel, filled as the picture reaches its cells.
+// of the bytes. The nearest register is looked up in a table over 5 bits a
+// channel, filled as the picture reaches its cells (the error passed on
+// makes up for the table's steps).
 #include "machine/present/sixel_dither.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace tov::machine {
 
 namespace {
 
-constexpr int lookup_bits = 6;
+constexpr int lookup_bits = 5;
 constexpr int lookup_shift = 8 - lookup_bits;
 
 // Marks a cell of the lookup table not yet looked up.
