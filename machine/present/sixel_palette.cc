@@ -239,6 +239,12 @@ void choose_sixel_palette(const uint8_t* rgb, int width, int height, int stride,
     if (std::find(out->colours.begin(), out->colours.begin() + out->count, c) == out->colours.begin() + out->count)
       out->colours[out->count++] = c;
   }
+  // The darkest first: register 0 is the colour a terminal fills what it
+  // leaves out of a sixel image with (sixel_encoder.cc).
+  auto brightness = [](uint32_t c) { return 3 * (c >> 16 & 0xFF) + 6 * (c >> 8 & 0xFF) + (c & 0xFF); };
+  const auto darkest = std::min_element(out->colours.begin(), out->colours.begin() + out->count,
+                                        [&](uint32_t a, uint32_t b) { return brightness(a) < brightness(b); });
+  if (out->count > 0) std::iter_swap(out->colours.begin(), darkest);
 }
 
 nearest_colour::nearest_colour(const sixel_palette& palette) : count_(palette.count) {

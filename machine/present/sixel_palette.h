@@ -11,7 +11,8 @@
 namespace tov::machine {
 
 // Colours chosen for a picture, as 0xRRGGBB, each one a register shows
-// exactly (its channels on the registers' percent steps), each once.
+// exactly (its channels on the registers' percent steps), each once, the
+// darkest first.
 struct sixel_palette {
   std::array<uint32_t, max_sixel_colours> colours;
   int count;
