@@ -269,6 +269,35 @@ TEST_F(FullColourTest, SixelShowsUpTo256ColoursExactlyAndMoreDitheredNearThem) {
   EXPECT_LT(far, 3 * blocks / 100);
 }
 
+// At the terminal's own cell size (10 x 20: 800 x 500 pixels) the sixel
+// holds the full-colour picture scaled by nearest pixel, every pixel in its
+// own colour; a character over it stands on the mean of the full colours
+// under its cell.
+TEST_F(FullColourTest, SixelAtTheCellSizeAndTextOnTheFullColours) {
+  m::use_picture_layer(m::sixel_picture);
+  m::presenter_set_cell_pixels(10, 20);
+  const std::vector<uint8_t> exact = screen_of(tiles);
+  leave(exact);
+  print("\x1b[1;11HT");
+  draw();
+  const sixel_image image = first_sixel(term.images);
+  ASSERT_TRUE(image.ok) << image.error;
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 500);
+  int wrong = 0;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const int sx = m::scaled_source(x, 800, screen_w), sy = m::scaled_source(y, 500, screen_h);
+      wrong += register_colour(image, image.at(x, y)) != packed(&exact[(static_cast<size_t>(sy) * screen_w + sx) * 3]);
+    }
+  EXPECT_EQ(wrong, 0);
+  // The cell at column 10, row 0 covers x 80..87, y 0..15: one tile.
+  const rgb under = tiles(80, 0);
+  EXPECT_EQ(term.cells[0][10].glyph, "T");
+  EXPECT_EQ(term.cells[0][10].background,
+            m::colour_rgb | (static_cast<uint32_t>(under.r) << 16 | under.g << 8 | under.b));
+}
+
 // Block symbols take the cells' colours from the full-colour picture: a
 // cell of one colour off the 4-bit levels shows exactly it, a cell split
 // into an upper and a lower colour shows the upper half block in both.
