@@ -70,6 +70,7 @@ tov_test(file_dialog_test       SUPPORT bytes fixture machine LINKS tov_driver t
 tov_test(fit_test               SUPPORT fixture loader pictures LINKS tov_loader_picture tov_pc98)
 tov_test(full_colour_test       SUPPORT drawing fixture loader picture_layer pictures terminal
   LINKS tov_loader tov_loader_picture tov_platform tov_present tov_machine tov_pc98 RUNS tovload)
+tov_test(full_colour_tmux_test  SUPPORT pictures terminal RUNS tov tovload)
 tov_test(gif_frame_test         SUPPORT fixture LINKS tov_decoders)
 tov_test(graphics_test          SUPPORT fixture machine LINKS tov_platform tov_machine tov_pc98)
 tov_test(grid_tmux_test         SUPPORT terminal RUNS tov tovload)
