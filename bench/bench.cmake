@@ -34,3 +34,9 @@ add_executable(symbols_bench ${CMAKE_SOURCE_DIR}/bench/symbols_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
 target_link_libraries(symbols_bench PRIVATE tov_loader tov_platform tov_test_machine tov_test_drawing
   PkgConfig::TOV_BENCH_CHAFA)
+# full_colour_bench times the presenter's work on a picture left in full
+# colour (the sixel registers, dithering and encoding, kitty's RGB PNG) and
+# writes the sixel image as a terminal paints it, for bench/colour_quality.sh.
+add_executable(full_colour_bench ${CMAKE_SOURCE_DIR}/bench/full_colour_bench.cc
+  ${CMAKE_SOURCE_DIR}/bench/timing.cc)
+target_link_libraries(full_colour_bench PRIVATE tov_loader tov_present tov_pc98 tov_test_machine tov_test_drawing)

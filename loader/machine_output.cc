@@ -2,6 +2,8 @@
 #include "loader/machine_output.h"
 
 #include "machine/interrupts_and_ports.h"
+#include "machine/pc98/display_state.h"
+#include "machine/pc98/full_colour_layer.h"
 
 namespace tov::loader {
 
@@ -50,6 +52,14 @@ void show_on_machine(const indexed_picture& picture, const picture_planes& plane
   }
   crt_call(0x42, 0xC0);  // 640 x 400, colour, bank 0
   crt_call(0x40);        // graphics display on
+}
+
+static_assert(screen_width == m::graphics_width && screen_height == m::graphics_height,
+              "the full-colour layer holds the fitted screen as it is");
+
+void hand_full_colour(const fitted_picture& picture, bool full) {
+  if (full) m::leave_full_colour(picture.rgb.data());
+  else m::drop_full_colour();
 }
 
 }  // namespace tov::loader

@@ -5,6 +5,8 @@
 // and exits; started on its own it is a viewer: it shows the picture on the
 // terminal and waits for a key. With -o it writes the picture as it would be
 // shown to a PNG file instead, and touches neither terminal nor display.
+// With --full it also leaves the picture in full colour beside the planes,
+// for terminals that show more than 16 colours (and -o writes that).
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "loader/colours/planes.h"
 #include "loader/colours/quantise.h"
 #include "loader/decoders/decode.h"
+#include "loader/picture/fit.h"
 #include "loader/machine_output.h"
 #include "loader/printable_text.h"
 #include "loader/shown_png.h"
@@ -30,7 +33,7 @@ fitted_picture fitted;
 indexed_picture indexed;
 picture_planes planes;
 
-constexpr const char* usage_line = "usage: tovload [-w] [-o OUT.png] FILE\n";
+constexpr const char* usage_line = "usage: tovload [-w] [--full] [-o OUT.png] FILE\n";
 
 // The usage line on standard error; exit code 2.
 int usage() {
@@ -49,9 +52,14 @@ int help() {
       "once; started on its own it shows the picture on the terminal and waits\n"
       "for a key.\n"
       "  -w          wait for a key before exiting, also when started by TOV\n"
+      "  --full      also hand over the picture in full colour, which the\n"
+      "              terminal then shows (kitty in full colour, sixel in up to\n"
+      "              256 colours, block symbols in true colour); the 16 colours\n"
+      "              are still loaded\n"
       "  -o OUT.png  write the 640 x 400 picture as it would be shown (its 16\n"
-      "              colours, dithered, border included) to OUT.png and exit,\n"
-      "              without touching the terminal or the display\n"
+      "              colours, dithered, border included; with --full in full\n"
+      "              colour) to OUT.png and exit, without touching the\n"
+      "              terminal or the display\n"
       "  --help      this text\n",
       stdout);
   return 0;
@@ -75,6 +83,7 @@ bool is_wait_option(const char* arg) {
 
 int main(int argc, char** argv) {
   bool wait_key = false;
+  bool full = false;
   const char* name = nullptr;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -83,6 +92,8 @@ int main(int argc, char** argv) {
       return help();
     } else if (is_wait_option(arg)) {
       wait_key = true;
+    } else if (std::strcmp(arg, "--full") == 0) {
+      full = true;
     } else if (std::strcmp(arg, "-o") == 0) {
       if (i + 1 >= argc) {
         std::fputs("tovload: -o needs the name of the PNG file to write\n", stderr);
@@ -101,6 +112,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!name) return usage();
+  decode_for_detail = full;
 
   // The picture is read before the machine starts, so that a file that
   // cannot be read leaves the terminal and the display as they were.
@@ -112,9 +124,16 @@ int main(int argc, char** argv) {
   }
 
   if (output) {
-    // The picture as a 16-colour machine shows it, and nothing else.
-    quantise_picture(fitted, max_colours, indexed);
-    if (write_shown_png(output, indexed, reason) != load_ok) {
+    // The picture as a 16-colour machine shows it, or in full colour, and
+    // nothing else.
+    int written = load_ok;
+    if (full) {
+      written = write_full_colour_png(output, fitted, reason);
+    } else {
+      quantise_picture(fitted, max_colours, indexed);
+      written = write_shown_png(output, indexed, reason);
+    }
+    if (written != load_ok) {
       refuse(output, reason);
       return 1;
     }
@@ -126,6 +145,7 @@ int main(int argc, char** argv) {
   quantise_picture(fitted, sixteen ? 16 : 8, indexed);
   split_planes(indexed, planes);
   show_on_machine(indexed, planes, sixteen);
+  hand_full_colour(fitted, full);
 
   // On its own the loader is the viewer and waits; inside TOV only when
   // asked to.

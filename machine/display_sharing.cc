@@ -4,6 +4,7 @@
 // carries over into it.
 #include "machine/display_sharing.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "machine/pc98/display_state.h"
@@ -33,8 +34,12 @@ int share_display() {
   }
   auto* p = static_cast<display_state*>(create_shared_memory(display_fd_variable, sizeof(display_state)));
   if (!p) return 1;
-  // Whatever was shown in private memory so far carries over.
-  std::memcpy(static_cast<void*>(p), &display(), sizeof(display_state));
+  // Whatever was shown in private memory so far carries over; the
+  // full-colour layer (three quarters of the record) only where it holds a
+  // picture, so that a start does not touch its pages for nothing.
+  const display_state& own = display();
+  const size_t carried = own.full_colour_planes ? sizeof(display_state) : offsetof(display_state, full_colour);
+  std::memcpy(static_cast<void*>(p), &own, carried);
   attach_display(p);
   shared = true;
   if (p->magic != display_magic) reset_display(true);

@@ -77,6 +77,9 @@ TEST(DitherTest, PaletteColoursComeOutExactly) {
 // Between black and white, every 16 x 16 block of a ramp shows on average
 // the grey it was, within a few levels, down the whole screen (across the
 // strips it is dithered in), and only the two colours' numbers are used.
+// The few levels are 9: with one sixteenth of each error not passed on, a
+// block near either end, whose errors are all of one sign, keeps a little
+// less of its tone than the 8 that passing all of it keeps.
 TEST(DitherTest, MixesKeepTheToneOfEveryBlock) {
   const chosen_palette palette = palette_of({{0, 0, 0}, {255, 255, 255}});
   const std::array<uint8_t, max_colours> number = {4, 11};
@@ -93,7 +96,7 @@ TEST(DitherTest, MixesKeepTheToneOfEveryBlock) {
           painted += x * 255 / 639;
         }
       const double off = std::abs(shown - painted) / 256;
-      EXPECT_LE(off, 8) << "block at " << bx << "," << by;
+      EXPECT_LE(off, 9) << "block at " << bx << "," << by;
     }
 }
 

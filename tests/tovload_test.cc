@@ -103,19 +103,20 @@ TEST_F(TovloadTest, UsageWithoutAFile) {
     SCOPED_TRACE(argv.size());
     program_result r = run_program(argv, "", dir);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("usage: tovload [-w] [-o OUT.png] FILE\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tovload [-w] [--full] [-o OUT.png] FILE\n"), std::string::npos) << r.err;
   }
 }
 
-// --help lists -w and -o and what they do, on standard output, exit 0.
+// --help lists -w, --full and -o and what they do, on standard output, exit 0.
 TEST_F(TovloadTest, HelpExplainsItsOptions) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     program_result r = run_program({TOV_BUILD_DIR "/tovload", option}, "", dir);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("usage: tovload [-w] [-o OUT.png] FILE\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("usage: tovload [-w] [--full] [-o OUT.png] FILE\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("  -w "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  --full "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  -o OUT.png "), std::string::npos) << r.out;
   }
 }
@@ -146,6 +147,30 @@ TEST_F(TovloadTest, OutputOptionWritesTheShownPicture) {
   EXPECT_EQ(read_file(dir + "/none.png"), "");
   program_result unnamed = run_program({TOV_BUILD_DIR "/tovload", "pic.png", "-o"}, "", dir);
   EXPECT_EQ(unnamed.exit_code, 2);
+}
+
+// --full -o writes the screen in full colour instead: an 8-bit RGB PNG of
+// 640 x 400 whose picture keeps its own colours (off the 4-bit levels) and
+// whose border is black.
+TEST_F(TovloadTest, FullOutputWritesTheFullColourScreen) {
+  auto paint = [](int x, int y) { return rgb{static_cast<uint8_t>(3 + x / 2), static_cast<uint8_t>(200 - y / 3), 101}; };
+  write_png("pic.png", 320, 200, paint);
+  program_result r = run_program({TOV_BUILD_DIR "/tovload", "--full", "-o", "full.png", "pic.png"}, "", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const png_pixels png = read_png_file(dir + "/full.png");
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 400);
+  EXPECT_TRUE(png.rgb_stored);
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 160 && x < 480 && y >= 100 && y < 300;
+      const rgb want = inside ? paint(x - 160, y - 100) : rgb{0, 0, 0};
+      const uint8_t* p = png.at(x, y);
+      wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A name holding control bytes (here a terminal's title sequence) is

@@ -21,10 +21,13 @@ struct chosen_palette {
 };
 
 // Weights of red, green and blue in the distance between two colours: the
-// eye tells green steps apart best and blue steps least.
+// eye tells green steps apart best. Blue weighs as much as red: weighed
+// less, the blues of skies and shadows get too few of the 16 colours, and
+// photographs come out farther from themselves (the colour benchmark's
+// blurred error).
 inline constexpr int weight_red = 3;
 inline constexpr int weight_green = 4;
-inline constexpr int weight_blue = 2;
+inline constexpr int weight_blue = 3;
 
 // Chooses at most colour_limit (2..16) colours for the rectangle of the
 // fitted picture. With keep_black, black is one of them, whether the

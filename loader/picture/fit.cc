@@ -130,13 +130,17 @@ void picture_fitter::finish() {
   out_ = nullptr;
 }
 
+bool decode_for_detail = false;
+
 int jpeg_scale_numerator(int width, int height) {
   int fitted_width = 0, fitted_height = 0;
   fit_size(width, height, fitted_width, fitted_height);
   for (int num = 1; num < 8; ++num) {
     long long w = (static_cast<long long>(width) * num + 7) / 8;
     long long h = (static_cast<long long>(height) * num + 7) / 8;
-    if (w >= fitted_width && h >= fitted_height) return num;
+    if (w < fitted_width || h < fitted_height) continue;
+    if (num == 1 && decode_for_detail && (2 * w < 3LL * fitted_width || 2 * h < 3LL * fitted_height)) continue;
+    return num;
   }
   return 8;
 }

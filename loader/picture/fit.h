@@ -17,8 +17,17 @@ namespace tov::loader {
 void fit_size(int width, int height, int& fitted_width, int& fitted_height);
 
 // The scale numerator over 8 for the smallest scaled JPEG decoding of a
-// width x height picture that still covers its fitted size.
+// width x height picture that still covers its fitted size (with
+// decode_for_detail, that covers it well enough for its detail).
 int jpeg_scale_numerator(int width, int height);
+
+// Whether pictures are decoded for their detail (tovload --full). At 1/8
+// of its size each decoded pixel of a JPEG is the mean of a block of 8 x 8,
+// and fitted pixels that straddle such blocks lose the detail inside them:
+// a picture decoded barely larger than its fitted size comes out blurred,
+// which 16 colours hide and full colours show. With this set, 1/8 is taken
+// only where it covers the fitted size one and a half times over; else 2/8.
+extern bool decode_for_detail;
 
 // The rounded mean of a sum over weight (the mean rounded half up), the
 // quotient taken through reciprocal (1 / weight) and put right where the

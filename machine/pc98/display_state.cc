@@ -51,6 +51,7 @@ void reset_display(bool sixteen_colours) {
   d.sixteen_colours = sixteen_colours ? 1 : 0;
   d.text_generation = 1;
   d.graphics_generation = 1;
+  d.planes_generation = 1;
 }
 
 }  // namespace tov::machine

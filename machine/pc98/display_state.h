@@ -2,7 +2,10 @@
 // and display switches, in one plain record. On a real run it lives in memory
 // that child programs (the picture loader) share, so that what a viewer
 // leaves in graphics memory is there when it ends (the host's display
-// sharing); a test machine keeps it in private memory.
+// sharing); a test machine keeps it in private memory. Beside the planes it
+// holds the host's one addition to the hardware: a layer of the picture in
+// full colour, which a loader may leave with the planes it wrote, and which
+// counts only while those planes are still what is shown.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,8 @@ inline constexpr int text_cells = text_columns * text_lines;
 inline constexpr int plane_bytes = 80 * 400;  // one plane of one page
 inline constexpr int graphics_pages = 2;
 inline constexpr int plane_count = 4;  // blue, red, green, fourth
+inline constexpr int graphics_width = 640;   // pixels of the graphics layer
+inline constexpr int graphics_height = 400;
 
 // Attribute bits of a text cell.
 inline constexpr uint8_t attr_shown = 0x01;
@@ -55,13 +60,24 @@ struct display_state {
   uint8_t interrupts_disabled;
 
   // Change counters, raised by every write, so the presenter knows what to
-  // draw again.
+  // draw again. planes_generation moves only with what the shown planes
+  // hold (a plane written, the shown page or the colour mode switched), not
+  // with the palette or the display switches.
   uint32_t text_generation;
   uint32_t graphics_generation;
+  uint32_t planes_generation;
+
+  // The picture in full colour (red, green, blue bytes, row after row) that
+  // a loader left beside the planes, and the planes_generation it was made
+  // with: it stands for the planes only while that is still the planes'
+  // generation (0: none). Any other write of the planes (a clear, another
+  // viewer) leaves it behind.
+  uint32_t full_colour_planes;
+  uint8_t full_colour[graphics_height][graphics_width][3];
 };
 
 inline constexpr uint32_t display_magic = 0x39383031;  // "1089"
-inline constexpr uint32_t display_version = 1;
+inline constexpr uint32_t display_version = 2;
 
 // The display state in use: the one attach_display set, else private
 // memory of this process, allocated once and reset on first use.

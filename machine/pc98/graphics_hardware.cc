@@ -33,13 +33,20 @@ bool plane_present(const display_state& d, int plane) { return plane < 3 || d.si
 // Raises the graphics generation.
 void changed(display_state& d) { ++d.graphics_generation; }
 
+// Raises the graphics generation and that of the shown planes: what they
+// hold is no longer what a full-colour picture left with them stood for.
+void planes_changed(display_state& d) {
+  changed(d);
+  ++d.planes_generation;
+}
+
 // Sets one byte of a plane of the access page; a change on the shown page
-// raises the generation.
+// raises the generations.
 void store(display_state& d, int plane, uint16_t offset, uint8_t value) {
   uint8_t& cell = d.planes[d.access_page][plane][offset];
   if (cell == value) return;
   cell = value;
-  if (d.access_page == d.shown_page) changed(d);
+  if (d.access_page == d.shown_page) planes_changed(d);
 }
 
 // Sets a byte of a value that is seen, raising the generation when it changes.
@@ -138,7 +145,10 @@ void graphics_port_out(uint16_t port, uint8_t value) {
   display_state& d = display();
   switch (port) {
     case 0x6A:
-      if (value <= 1) set_seen(d, d.colour_mode, value);
+      if (value <= 1 && d.colour_mode != value) {
+        d.colour_mode = value;
+        planes_changed(d);  // the fourth plane is read, or no longer
+      }
       break;
     case 0x7C:
       d.grcg_mode = value;
@@ -148,7 +158,12 @@ void graphics_port_out(uint16_t port, uint8_t value) {
       d.grcg_tiles[d.grcg_tile_next % plane_count] = value;
       d.grcg_tile_next = static_cast<uint8_t>((d.grcg_tile_next + 1) % plane_count);
       break;
-    case 0xA4: set_seen(d, d.shown_page, static_cast<uint8_t>(value & 1)); break;
+    case 0xA4:
+      if (d.shown_page != (value & 1)) {
+        d.shown_page = value & 1;
+        planes_changed(d);
+      }
+      break;
     case 0xA6: d.access_page = value & 1; break;
     case 0xA8: palette_out(d, 0, value); break;
     case 0xAA: palette_out(d, 1, value); break;

@@ -4,7 +4,7 @@
 // the sums of the sides' channels alone. The sums of the cell's rows, of its
 // columns' upper and lower halves and of its quadrants give every side's sum
 // at once, and the glyph of least error wins. The picture's 80 x 25 cells
-// are worked out one by one.
+// are worked out one by one, from its 16 colours or its full colours.
 #include "machine/present/block_symbols.h"
 
 #include <array>
@@ -116,24 +116,20 @@ void glyph_utf8(const block_glyph& glyph, char* out) {
   out[3] = '\0';
 }
 
-}  // namespace
-
-void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palette,
-                       picture_cell* cell) {
-  std::array<packed_sum, 16> packed;
-  for (int n = 0; n < 16; ++n) packed[n] = packed_of(palette[n]);
-
-  // Sums of each row, and of each column's upper and lower half.
+// The look of a cell whose pixel at x, y is pixel(y, x), a packed colour:
+// the sums of each row, and of each column's upper and lower half, then
+// every glyph's error from them.
+template <typename Pixel>
+void encode_cell(Pixel pixel, picture_cell* cell) {
   std::array<packed_sum, block_cell_height> row_sums;
   std::array<std::array<packed_sum, block_cell_width>, 2> half_columns;
   for (int half = 0; half < 2; ++half) {
     std::array<packed_sum, block_cell_width> columns{};
     for (int y = half * block_cell_height / 2; y < (half + 1) * block_cell_height / 2; ++y) {
-      const uint8_t* line = colours + static_cast<std::ptrdiff_t>(y) * stride;
       packed_sum row = 0;
 #pragma GCC unroll 8
       for (int x = 0; x < block_cell_width; ++x) {
-        const packed_sum p = packed[line[x] & 0x0F];
+        const packed_sum p = pixel(y, x);
         row += p;
         columns[x] += p;
       }
@@ -195,15 +191,38 @@ void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palet
   cell->background = colour_rgb | best_background;
 }
 
+}  // namespace
+
+void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palette,
+                       picture_cell* cell) {
+  std::array<packed_sum, 16> packed;
+  for (int n = 0; n < 16; ++n) packed[n] = packed_of(palette[n]);
+  encode_cell(
+      [&](int y, int x) { return packed[colours[static_cast<std::ptrdiff_t>(y) * stride + x] & 0x0F]; },
+      cell);
+}
+
+void encode_block_rgb_cell(const uint8_t* rgb, int stride, picture_cell* cell) {
+  encode_cell(
+      [&](int y, int x) {
+        const uint8_t* p = rgb + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+        return static_cast<packed_sum>(p[0]) << 32 | static_cast<packed_sum>(p[1]) << 16 | p[2];
+      },
+      cell);
+}
+
 static_assert(text_columns * block_cell_width == picture_width &&
               text_lines * block_cell_height == picture_height);
 
 void encode_block_picture(const shown_picture& picture, picture_cell* cells) {
   for (int row = 0; row < text_lines; ++row) {
     for (int column = 0; column < text_columns; ++column) {
-      const uint8_t* pixels = picture.colours + row * block_cell_height * picture_width +
-                              column * block_cell_width;
-      encode_block_cell(pixels, picture_width, picture.palette, &cells[row * text_columns + column]);
+      const int first = row * block_cell_height * picture_width + column * block_cell_width;
+      picture_cell* cell = &cells[row * text_columns + column];
+      if (picture.rgb)
+        encode_block_rgb_cell(picture.rgb + 3 * first, 3 * picture_width, cell);
+      else
+        encode_block_cell(picture.colours + first, picture_width, picture.palette, cell);
     }
   }
 }

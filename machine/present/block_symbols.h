@@ -23,8 +23,12 @@ inline constexpr int block_cell_height = picture_cell_height;
 void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palette,
                        picture_cell* cell);
 
+// The same for 8 x 16 pixels of red, green, blue bytes at rgb (a row every
+// stride bytes).
+void encode_block_rgb_cell(const uint8_t* rgb, int stride, picture_cell* cell);
+
 // Fills cells (text_cells of them, row after row) with the look of every
-// cell of the picture.
+// cell of the picture, in full colour where it has them.
 void encode_block_picture(const shown_picture& picture, picture_cell* cells);
 
 }  // namespace tov::machine

@@ -3,7 +3,9 @@
 // backgrounds show anyway), scaled to the terminal's cell size by nearest
 // pixel so no colour but the picture's own appears, sent once per new
 // picture as a PNG of its 16 colours (deflated 4-bit pixels: a quarter of
-// what zlib makes of the same pixels as RGB) with a fixed image id, and
+// what zlib makes of the same pixels as RGB), or of its full colours where
+// the loader left them (RGB, filtered: smaller than the raw pixels
+// compressed, which the protocol also takes), with a fixed image id, and
 // placed under the text (z = -1) where it stands on the screen; hiding
 // deletes the placement and keeps the image, showing places it again
 // without sending it anew.
@@ -61,8 +63,8 @@ void append_base64(const unsigned char* data, size_t size, std::string* out) {
 }
 
 // Appends the transmission of the picture's area, scaled to the view's
-// cells, as a PNG of its 16 colours in chunks; the terminal keeps it under
-// image_id.
+// cells, as a PNG of its 16 colours or its full colours in chunks; the
+// terminal keeps it under image_id.
 void transmit(const shown_picture& picture, const frame_view& view, std::string* out) {
   const int width = text_columns * view.cell_width;
   const int height = text_lines * view.cell_height;
@@ -75,10 +77,17 @@ void transmit(const shown_picture& picture, const frame_view& view, std::string*
            scaled_edge(picture.x1, width, picture_width),
            scaled_edge(picture.y1, height, picture_height)};
   const int w = image.x1 - image.x0, h = image.y1 - image.y0;
-  std::vector<uint8_t> colours;
-  scaled_area(picture, view.cell_width, view.cell_height, image.x0, image.y0, w, h, &colours);
+  std::vector<uint8_t> pixels;
   std::string png;
-  if (!write_indexed_png(colours.data(), w, h, picture.palette, &png)) {
+  bool written = false;
+  if (picture.rgb) {
+    scaled_rgb_area(picture, view.cell_width, view.cell_height, image.x0, image.y0, w, h, &pixels);
+    written = write_rgb_png(pixels.data(), w, h, &png);
+  } else {
+    scaled_area(picture, view.cell_width, view.cell_height, image.x0, image.y0, w, h, &pixels);
+    written = write_indexed_png(pixels.data(), w, h, picture.palette, &png);
+  }
+  if (!written) {
     std::fprintf(stderr, "tov: the picture could not be compressed for the terminal\n");
     image.serial = 0;
     return;

@@ -1,6 +1,7 @@
 // The shown page read through the palette into colour numbers, cached by
-// the graphics generation, with the picture's own area; the mean colour of a
-// cell; an area of the picture scaled to the terminal's cells.
+// the graphics generation, with the picture's own area and the full-colour
+// picture that stands for the planes; the mean colour of a cell; an area of
+// the picture scaled to the terminal's cells.
 #include "machine/present/picture_pixels.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "machine/pc98/display_state.h"
+#include "machine/pc98/full_colour_layer.h"
 #include "machine/pc98/graphics_hardware.h"
 
 namespace tov::machine {
@@ -17,16 +19,20 @@ namespace {
 constexpr int picture_pixel_count = picture_width * picture_height;
 static_assert(picture_cell_width * text_columns == picture_width &&
               picture_cell_height * text_lines == picture_height);
+static_assert(picture_width == graphics_width && picture_height == graphics_height);
 
 // A conversion of the shown page.
 struct conversion {
   std::array<uint8_t, picture_pixel_count> colours;
   std::array<uint32_t, 16> palette;
+  bool full;  // rgb holds the full-colour picture of the planes
+  std::array<uint8_t, picture_pixel_count * 3> rgb;
   bool lit;  // some pixel is not black
   int x0, y0, x1, y1;
 
   bool operator==(const conversion& o) const {
-    return palette == o.palette && colours == o.colours;
+    if (full != o.full) return false;
+    return full ? rgb == o.rgb : palette == o.palette && colours == o.colours;
   }
 };
 
@@ -72,6 +78,31 @@ void convert(conversion* out) {
     if (y < out->y0) out->y0 = y;
     out->y1 = y + 1;
   }
+  const uint8_t* full = shown_full_colour();
+  out->full = full != nullptr;
+  if (out->full) {
+    // The full-colour picture's own area, which is what shows: its border
+    // is black as the planes' is, but a pixel the 16 colours show black
+    // may not be.
+    std::memcpy(out->rgb.data(), full, out->rgb.size());
+    out->x0 = picture_width;
+    out->y0 = picture_height;
+    out->x1 = out->y1 = 0;
+    const uint8_t* p = out->rgb.data();
+    for (int y = 0; y < picture_height; ++y) {
+      int first = picture_width, last = -1;
+      for (int x = 0; x < picture_width; ++x, p += 3) {
+        if ((p[0] | p[1] | p[2]) == 0) continue;
+        if (first == picture_width) first = x;
+        last = x;
+      }
+      if (last < 0) continue;
+      if (first < out->x0) out->x0 = first;
+      if (last + 1 > out->x1) out->x1 = last + 1;
+      if (y < out->y0) out->y0 = y;
+      if (y + 1 > out->y1) out->y1 = y + 1;
+    }
+  }
   out->lit = out->x1 > out->x0;
 }
 
@@ -94,6 +125,7 @@ const shown_picture& current_picture() {
             cache.serial,
             p.colours.data(),
             p.palette.data(),
+            p.full ? p.rgb.data() : nullptr,
             p.x0,
             p.y0,
             p.x1,
@@ -105,10 +137,18 @@ void forget_picture() { cache.converted = false; }
 
 uint32_t picture_cell_mean(int column, int row) {
   uint32_t r = 0, g = 0, b = 0;
+  const conversion& p = cache.picture;
   for (int y = row * picture_cell_height; y < (row + 1) * picture_cell_height; ++y) {
-    const uint8_t* c = &cache.picture.colours[y * picture_width + column * picture_cell_width];
+    const int first = y * picture_width + column * picture_cell_width;
     for (int x = 0; x < picture_cell_width; ++x) {
-      const uint32_t rgb = cache.picture.palette[c[x]];
+      if (p.full) {
+        const uint8_t* px = &p.rgb[(first + x) * 3];
+        r += px[0];
+        g += px[1];
+        b += px[2];
+        continue;
+      }
+      const uint32_t rgb = p.palette[p.colours[first + x]];
       r += rgb >> 16;
       g += (rgb >> 8) & 0xFF;
       b += rgb & 0xFF;
@@ -130,6 +170,26 @@ void scaled_area(const shown_picture& picture, int cell_width, int cell_height, 
     const uint8_t* row =
         picture.colours + scaled_source(y0 + y, span_height, picture_height) * picture_width;
     for (int x = 0; x < width; ++x) *c++ = row[source_x[x]];
+  }
+}
+
+void scaled_rgb_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
+                     int width, int height, std::vector<uint8_t>* rgb) {
+  const int span_width = text_columns * cell_width;
+  const int span_height = text_lines * cell_height;
+  std::vector<int> source_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) source_x[x] = 3 * scaled_source(x0 + x, span_width, picture_width);
+  rgb->resize(static_cast<size_t>(width) * height * 3);
+  uint8_t* out = rgb->data();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row =
+        picture.rgb + scaled_source(y0 + y, span_height, picture_height) * picture_width * 3;
+    for (int x = 0; x < width; ++x, out += 3) {
+      const uint8_t* px = row + source_x[x];
+      out[0] = px[0];
+      out[1] = px[1];
+      out[2] = px[2];
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // The shown graphics page as pixels for the picture methods: the planes read
 // through the palette, converted once per change of the graphics layer into
 // colour numbers, the palette (4 bits a channel scaled to 8) and the
-// picture's own area; the nearest-pixel scaling that sends it at the
-// terminal's cell size in exactly its own colours.
+// picture's own area, or the full-colour picture that a loader left with
+// the planes; the nearest-pixel scaling that sends it at the terminal's
+// cell size in exactly its own colours.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,13 @@ struct shown_picture {
   uint32_t serial;  // changes whenever the pixels change; 0 before any picture
   const uint8_t* colours;  // picture_width x picture_height pixels, colour numbers 0..15
   const uint32_t* palette; // 16 colours as 0xRRGGBB, by colour number
+  // The same picture in full colour (picture_width x picture_height pixels
+  // of red, green, blue), where the loader left it with the planes shown;
+  // else null, and the methods show the colour numbers.
+  const uint8_t* rgb;
   // The picture's own area: the smallest rectangle, x0 <= x < x1 and
-  // y0 <= y < y1, that holds every pixel other than black.
+  // y0 <= y < y1, that holds every pixel other than black (of the
+  // full-colour picture, where there is one).
   int x0, y0, x1, y1;
 };
 
@@ -37,7 +43,7 @@ const shown_picture& current_picture();
 void forget_picture();
 
 // The mean colour (0xRRGGBB) of the picture's pixels under the text cell at
-// column, row of the 80 x 25 screen.
+// column, row of the 80 x 25 screen (in full colour, where there is one).
 uint32_t picture_cell_mean(int column, int row);
 
 // Nearest-pixel scaling of the picture to span pixels: the picture's
@@ -59,5 +65,10 @@ constexpr int scaled_edge(int source, int span, int size) {
 // pixels, into colours as colour numbers, row by row.
 void scaled_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
                  int width, int height, std::vector<uint8_t>* colours);
+
+// The same area of the full-colour picture (picture.rgb), into rgb as red,
+// green, blue bytes, row by row.
+void scaled_rgb_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
+                     int width, int height, std::vector<uint8_t>* rgb);
 
 }  // namespace tov::machine

@@ -1,6 +1,8 @@
 // The picture as a sixel image at the top left, at the terminal's cell size
-// and in exactly the picture's colours. Text drawn over a sixel replaces its
-// pixels, so the image is drawn first and the text cells after it; blank
+// and in exactly the picture's colours, or, where the loader left it in full
+// colour, dithered into up to 256 registers chosen for it. Text drawn over
+// a sixel replaces its pixels, so the image is drawn first and the text
+// cells after it; blank
 // cells are left alone and keep the image's pixels, and a character stands
 // on the mean colour of the picture under its cell. The image is drawn
 // again when a cell that text had covered becomes blank; its bytes are kept,
@@ -13,7 +15,9 @@
 #include "machine/pc98/character_halves.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
+#include "machine/present/sixel_dither.h"
 #include "machine/present/sixel_encoder.h"
+#include "machine/present/sixel_palette.h"
 #include "machine/present/cell_glyphs.h"
 
 namespace tov::machine {
@@ -37,6 +41,15 @@ struct sixel_state {
 };
 
 sixel_state sixel = {false, 0, 0, 0, {}, {}};
+
+// The registers chosen for a full-colour picture, and the picture they were
+// chosen for (0 none): chosen once from the picture's own pixels, whatever
+// size it is sent at.
+struct full_colour_registers {
+  uint32_t serial;
+  sixel_palette palette;
+};
+full_colour_registers registers = {};
 
 // Which cells the presenter draws something in (a character, a reversed
 // cell) rather than leaving the picture's pixels.
@@ -64,9 +77,23 @@ void encode(const shown_picture& picture, const frame_view& view) {
   const int top = view.first_row * view.cell_height;
   const int height = view.rows * view.cell_height;
   std::vector<uint8_t> colours;
-  scaled_area(picture, view.cell_width, view.cell_height, 0, top, width, height, &colours);
   image = {picture.serial, view.first_row, view.rows, view.cell_width, view.cell_height, {}};
-  encode_sixel(colours.data(), width, height, picture.palette, &image.bytes);
+  if (!picture.rgb) {
+    scaled_area(picture, view.cell_width, view.cell_height, 0, top, width, height, &colours);
+    encode_sixel(colours.data(), width, height, picture.palette, 16, &image.bytes);
+    return;
+  }
+  if (registers.serial != picture.serial) {
+    choose_sixel_palette(picture.rgb, picture_width, picture_height, picture_width * 3, max_sixel_colours,
+                         &registers.palette);
+    registers.serial = picture.serial;
+  }
+  std::vector<uint8_t> rgb;
+  scaled_rgb_area(picture, view.cell_width, view.cell_height, 0, top, width, height, &rgb);
+  colours.resize(static_cast<size_t>(width) * height);
+  dither_sixel_picture(rgb.data(), width, height, width * 3, registers.palette, colours.data());
+  encode_sixel(colours.data(), width, height, registers.palette.colours.data(), registers.palette.count,
+               &image.bytes);
 }
 
 // Appends the image at the top left: sixel scrolling off while it is drawn,
@@ -126,6 +153,7 @@ void sixel_reset() {
   sixel.drawn_serial = 0;
   sixel.covered = {};
   sixel.image.serial = 0;
+  registers.serial = 0;
 }
 
 }  // namespace

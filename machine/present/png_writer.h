@@ -1,5 +1,6 @@
-// PNG files of pictures in 16 colours: 4 bits a pixel through a palette,
-// deflated by zlib. What the kitty graphics protocol takes as f=100.
+// PNG files of pictures in 16 colours (4 bits a pixel through a palette) or
+// in full colour (8-bit RGB), deflated by zlib. What the kitty graphics
+// protocol takes as f=100.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +12,9 @@ namespace tov::machine {
 // with palette[n] = 0xRRGGBB; false (nothing appended) when zlib fails.
 bool write_indexed_png(const uint8_t* colours, int width, int height, const uint32_t* palette,
                        std::string* out);
+
+// Appends the PNG of width x height pixels of red, green, blue bytes (row
+// after row); false (nothing appended) when zlib fails.
+bool write_rgb_png(const uint8_t* rgb, int width, int height, std::string* out);
 
 }  // namespace tov::machine
