@@ -1,7 +1,8 @@
 // GIF through giflib: the first frame, placed on the logical screen as the
 // file describes; transparent pixels and the screen around the frame are
 // black. Interlaced frames are put back in row order. A frame that breaks
-// off shows the rows read before. The frame decoder (gif_frame.h) takes the
+// off shows the rows read before. The frame is held whole (a byte a
+// pixel): one larger than the loader's bound on memory is refused. The frame decoder (gif_frame.h) takes the
 // files it can first, to the same rows, faster (own_decoder.h).
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "loader/decoders/decode.h"
 #include "loader/decoders/gif_frame.h"
 #include "loader/decoders/own_decoder.h"
+#include "loader/picture/memory_bound.h"
 
 namespace tov::loader {
 
@@ -96,6 +98,7 @@ int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, 
   // Only the frame is held; the screen around it is black. Each row of the
   // frame is written by the decoder before it is read.
   size_t area = static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
+  if (area > max_decoding_bytes) return refuse_too_large(reason, width, height);
   job.indices = static_cast<uint8_t*>(malloc(area ? area : 1));
   job.rgb = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
   if (!job.indices || !job.rgb) {

@@ -71,7 +71,7 @@ size_t declared_length(const uint8_t* d, size_t n) {
     } else if (box == 0) {
       return n;  // the box runs to the end of the file
     }
-    if (box < 8 || box > max_file_bytes - at) return n;
+    if (box < 8 || box > max_whole_file_bytes - at) return n;
     at += box;
   }
   return at > n ? static_cast<size_t>(at) : n;
@@ -116,7 +116,7 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
   if (!libheif) return load_failed;
   // libheif keeps pointers into the bytes: they outlast the job.
   file_bytes bytes;
-  if (read_whole_file(file, max_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
+  if (read_whole_file(file, max_whole_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
   const uint8_t* data = bytes.data.get();
   size_t size = bytes.size;
   std::unique_ptr<uint8_t, decltype(&free)> padded(nullptr, &free);

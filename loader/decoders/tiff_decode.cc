@@ -3,9 +3,13 @@
 // palette, CMYK, YCbCr, Lab; strips or tiles; any of libtiff's codecs),
 // with associated or unassociated alpha over black. Rows come in bands of
 // whole strips or tiles; a file cut short shows every whole strip or tile
-// before the cut. libtiff turns nothing itself (it only flips, and never
+// before the cut. A strip or row of tiles larger than a band (a picture
+// stored in one strip, say) is read in bands of fewer rows; a strip of the
+// common kinds (8-bit RGB, grey or palette) a row at a time, its rows
+// made as TIFFRGBAImage makes them, so that no strip is ever held decoded
+// whole. libtiff turns nothing itself (it only flips, and never
 // transposes): a picture whose orientation tag says it stands otherwise is
-// gathered whole as stored and turned upright here. libtiff has no way of
+// fitted as stored and turned upright (upright.h). libtiff has no way of
 // decoding a picture smaller. Its messages are kept, never printed: the
 // first error is the reason a file is refused. libtiff is opened when the
 // first TIFF file is decoded (shared_library.h).
@@ -19,7 +23,9 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/opened_library.h"
+#include "loader/picture/alpha_over_black.h"
 #include "loader/picture/exif_orientation.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/upright.h"
 
 namespace tov::loader {
@@ -31,7 +37,8 @@ namespace {
   X(TIFFSetErrorHandler) X(TIFFSetWarningHandler) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree)          \
   X(TIFFOpenOptionsSetErrorHandlerExtR) X(TIFFOpenOptionsSetWarningHandlerExtR)                           \
   X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFClientOpenExt) X(TIFFClose) X(TIFFIsTiled) X(TIFFGetField) \
-  X(TIFFGetFieldDefaulted) X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)
+  X(TIFFGetFieldDefaulted) X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)    \
+  X(TIFFReadScanline) X(TIFFScanlineSize)
 
 TOV_OPENED_LIBRARY(tiff_functions, "libtiff", TOV_LIBTIFF_SONAME, TOV_TIFF_FUNCTIONS);
 
@@ -42,7 +49,13 @@ const tiff_functions* libtiff = nullptr;
 struct tiff_messages {
   char* reason;
   int errors = 0;
+  bool too_large = false;  // the first error was an allocation past the bound
 };
+
+// The most libtiff allocates at once (a strip or tile decoded whole, its
+// coded bytes): with the band and a second such allocation, within the
+// loader's bound.
+constexpr size_t max_tiff_allocation = (max_decoding_bytes - max_band_bytes) / 2;
 
 int on_error(TIFF*, void* user, const char*, const char* format, va_list arguments) {
   auto* messages = static_cast<tiff_messages*>(user);
@@ -53,6 +66,7 @@ int on_error(TIFF*, void* user, const char*, const char* format, va_list argumen
     const char* start = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
     // A strip that is not whole: libtiff names the scanline it wanted.
     if (std::strncmp(start, "Read error", 10) == 0) snprintf(messages->reason, reason_bytes, "broken TIFF: cut short");
+    else if (std::strstr(start, "beyond the") && std::strstr(start, "byte limit")) messages->too_large = true;
     else snprintf(messages->reason, reason_bytes, "broken TIFF: %s", start);
   }
   return 1;  // handled: nothing printed
@@ -104,13 +118,20 @@ void to_rgb(const uint32_t* abgr, uint8_t* rgb, int width) {
 }
 
 // The rows of one strip or row of tiles, and the rows read at once: whole
-// strips or tiles, at least 64 rows.
-void block_rows(TIFF* tiff, int height, int& block, int& band) {
+// strips or tiles, at least 64 rows, in at most a band's bytes; fewer rows
+// than a strip or tile when one is larger than that.
+void block_rows(TIFF* tiff, int width, int height, int& block, int& band) {
   uint32_t rows = 0;
   if (libtiff->TIFFIsTiled(tiff)) libtiff->TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
   else libtiff->TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
   block = rows == 0 || rows > static_cast<uint32_t>(height) ? height : static_cast<int>(rows);
+  const int most = static_cast<int>(std::max<size_t>(1, max_band_bytes / (static_cast<size_t>(width) * 4)));
+  if (block > most) {
+    band = most;
+    return;
+  }
   band = std::min(height, (63 + block) / block * block);
+  if (band > most) band = most / block * block;
 }
 
 // Reads rows y to y + n - 1 into pixels (n x width). Returns the rows read:
@@ -128,6 +149,50 @@ int read_band(TIFFRGBAImage& image, uint32_t* pixels, int width, int y, int n, i
   int done = 0;
   while (done < n && read(y + done, std::min(block, n - done))) done += std::min(block, n - done);
   return done;
+}
+
+// Whether the picture's strips can be read a row at a time here, to the
+// rows TIFFRGBAImage makes: 8-bit samples, contiguous, in strips, RGB
+// (JPEG-coded ones given as RGB by libtiff), grey or palette.
+bool reads_by_row(const TIFFRGBAImage& image, TIFF* tiff) {
+  uint16_t compression = COMPRESSION_NONE;
+  libtiff->TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (libtiff->TIFFIsTiled(tiff) || !image.isContig || image.bitspersample != 8 || compression == COMPRESSION_OJPEG)
+    return false;
+  switch (image.photometric) {
+    case PHOTOMETRIC_RGB: return image.samplesperpixel >= 3;
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: return image.samplesperpixel >= 1;
+    case PHOTOMETRIC_PALETTE: return image.samplesperpixel == 1 && image.redcmap && image.greencmap && image.bluecmap;
+    default: return false;
+  }
+}
+
+// One stored row as TIFFRGBAImage gives it, in red, green, blue: RGB as
+// stored (unassociated alpha laid over black), grey through its map,
+// palette entries through the colour map libtiff made 8-bit.
+void row_to_rgb(const TIFFRGBAImage& image, const uint8_t* in, uint8_t* rgb, int width) {
+  const int step = image.samplesperpixel;
+  for (int x = 0; x < width; ++x, in += step, rgb += 3) {
+    switch (image.photometric) {
+      case PHOTOMETRIC_RGB:
+        if (image.alpha == EXTRASAMPLE_UNASSALPHA && step >= 4) {
+          over_black(in, rgb, 1);
+        } else {
+          rgb[0] = in[0];
+          rgb[1] = in[1];
+          rgb[2] = in[2];
+        }
+        break;
+      case PHOTOMETRIC_MINISWHITE: rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(255 - in[0]); break;
+      case PHOTOMETRIC_PALETTE:
+        rgb[0] = static_cast<uint8_t>(image.redcmap[in[0]]);
+        rgb[1] = static_cast<uint8_t>(image.greencmap[in[0]]);
+        rgb[2] = static_cast<uint8_t>(image.bluecmap[in[0]]);
+        break;
+      default: rgb[0] = rgb[1] = rgb[2] = in[0]; break;
+    }
+  }
 }
 
 }  // namespace
@@ -148,7 +213,7 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   }
   libtiff->TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &messages);
   libtiff->TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, nullptr);
-  libtiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(max_upright_bytes));
+  libtiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(max_tiff_allocation));
   tiff_job job;
   // "m": the file is read, never mapped (a file that shrinks while mapped
   // would end the loader).
@@ -174,59 +239,58 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
     snprintf(reason, reason_bytes, "picture of unusable size (%u x %u)", job.image.width, job.image.height);
     return load_failed;
   }
-  int orientation = job.image.orientation >= 1 && job.image.orientation <= 8 ? job.image.orientation : 1;
+  const int orientation = job.image.orientation >= 1 && job.image.orientation <= 8 ? job.image.orientation : 1;
   job.image.req_orientation = job.image.orientation;  // rows as stored: libtiff flips nothing
-  const size_t row_bytes = static_cast<size_t>(width) * 3;
-  if (orientation != orientation_upright && row_bytes * static_cast<size_t>(height) > max_upright_bytes)
-    orientation = orientation_upright;  // too large to turn: shown as stored
   const bool turns = orientation_turns(orientation);
   report.orientation = orientation;
   report.source_width = report.decoded_width = turns ? height : width;
   report.source_height = report.decoded_height = turns ? width : height;
-  const bool upright = orientation == orientation_upright;
 
   int block = 0, band = 0;
-  block_rows(job.tiff, height, block, band);
-  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[static_cast<size_t>(width) * band]);
-  std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[upright ? row_bytes : row_bytes * height]);
-  if (!pixels || !rgb) {
+  block_rows(job.tiff, width, height, block, band);
+  const bool by_row = band < block && reads_by_row(job.image, job.tiff);
+  const size_t row_bytes = static_cast<size_t>(width) * 3;
+  const size_t held = by_row ? static_cast<size_t>(std::max<tmsize_t>(libtiff->TIFFScanlineSize(job.tiff), 0))
+                             : static_cast<size_t>(width) * band * 4;
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[(held + 3) / 4]);
+  std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[row_bytes]);
+  if (!pixels || !rgb || held == 0) {
     snprintf(reason, reason_bytes, "out of memory for a %d x %d picture", width, height);
     return load_failed;
   }
-  report.buffer_bytes = static_cast<size_t>(width) * band * 4 + (upright ? row_bytes : row_bytes * height);
-  if (upright) fitter.begin(width, height, width, height, out);
-  else memset(rgb.get(), 0, row_bytes * height);  // rows never read stay black
+  report.buffer_bytes = held + row_bytes;
+  upright_fitter upright;
+  upright.begin(fitter, orientation, report.source_width, report.source_height, width, height, out);
   int rows = 0;
-  for (int y = 0; y < height; y += band) {
-    const int n = std::min(band, height - y);
-    const int read = read_band(job.image, pixels.get(), width, y, n, block);
-    for (int r = 0; r < read; ++r) {
-      const uint32_t* row = pixels.get() + static_cast<size_t>(r) * width;
-      if (upright) {
-        to_rgb(row, rgb.get(), width);
-        fitter.row(rgb.get());
-      } else {
-        to_rgb(row, rgb.get() + row_bytes * static_cast<size_t>(y + r), width);
-      }
+  if (by_row) {
+    // A row at a time through the strips, in order: libtiff decodes each
+    // row of a strip as it is asked for.
+    auto* line = reinterpret_cast<uint8_t*>(pixels.get());
+    while (rows < height && libtiff->TIFFReadScanline(job.tiff, line, static_cast<uint32_t>(rows), 0) == 1) {
+      row_to_rgb(job.image, line, rgb.get(), width);
+      upright.row(rgb.get());
+      ++rows;
     }
-    rows = y + read;
-    if (read < n) break;
+  } else {
+    for (int y = 0; y < height; y += band) {
+      const int n = std::min(band, height - y);
+      const int read = read_band(job.image, pixels.get(), width, y, n, std::min(block, n));
+      for (int r = 0; r < read; ++r) {
+        to_rgb(pixels.get() + static_cast<size_t>(r) * width, rgb.get(), width);
+        upright.row(rgb.get());
+      }
+      rows = y + read;
+      if (read < n) break;
+    }
   }
   if (rows == 0) {
+    if (messages.too_large) return refuse_too_large(reason, width, height);
     if (!messages.errors) snprintf(reason, reason_bytes, "broken TIFF: no rows decoded");
     else if (std::strcmp(reason, "broken TIFF: cut short") == 0)
       snprintf(reason, reason_bytes, "broken TIFF: cut short before its first rows");
     return load_failed;
   }
-  if (upright) {
-    fitter.finish();
-    return load_ok;
-  }
-  const stored_picture stored{rgb.get(), row_bytes, 3, width, height};
-  if (fit_upright(stored, orientation, report.source_width, report.source_height, fitter, out) != load_ok) {
-    snprintf(reason, reason_bytes, "out of memory");
-    return load_failed;
-  }
+  upright.finish();
   return load_ok;
 }
 
