@@ -12,6 +12,7 @@ packages=(
   man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
   libwebp-dev libheif-dev libtiff-dev            # WebP, HEIC/HEIF/AVIF, TIFF in tovload
+  libde265-dev libdav1d-dev                      # HEVC and AV1 decoding on threads in tovload
   libisal-dev                                    # PNG inflating in tovload
   libchafa-dev libglib2.0-dev zlib1g-dev         # pictures on the terminal
   tmux procps                                    # tests in a real terminal
