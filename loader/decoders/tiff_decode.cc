@@ -23,10 +23,12 @@
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/opened_library.h"
+#include "loader/decoders/picture_file.h"
 #include "loader/picture/alpha_over_black.h"
 #include "loader/picture/exif_orientation.h"
 #include "loader/picture/memory_bound.h"
 #include "loader/picture/upright.h"
+#include "loader/picture/workers.h"
 
 namespace tov::loader {
 
@@ -97,16 +99,84 @@ toff_t file_size(thandle_t file) {
 int no_map(thandle_t, void**, toff_t*) { return 0; }
 void no_unmap(thandle_t, void*, toff_t) {}
 
-// What the decoding holds, released whatever happens.
-struct tiff_job {
+// The file's bytes read whole, as libtiff reads them through one reader:
+// each reader has its own place in them.
+struct memory_source {
+  const uint8_t* data;
+  size_t size;
+  uint64_t at = 0;
+};
+tmsize_t memory_read(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* m = static_cast<memory_source*>(handle);
+  const uint64_t n = m->at >= m->size ? 0 : std::min<uint64_t>(static_cast<uint64_t>(size), m->size - m->at);
+  if (n) std::memcpy(buffer, m->data + m->at, static_cast<size_t>(n));
+  m->at += n;
+  return static_cast<tmsize_t>(n);
+}
+toff_t memory_seek(thandle_t handle, toff_t offset, int whence) {
+  auto* m = static_cast<memory_source*>(handle);
+  const uint64_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->size : 0;
+  if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+  m->at = base + offset;
+  return static_cast<toff_t>(m->at);
+}
+toff_t memory_size(thandle_t handle) { return static_cast<toff_t>(static_cast<memory_source*>(handle)->size); }
+
+// One reader of the picture: its own TIFF and image, the messages for it
+// and its place in the file's bytes when they are read whole; released
+// whatever happens.
+struct tiff_reader {
   TIFF* tiff = nullptr;
   TIFFRGBAImage image{};
   bool image_begun = false;
-  ~tiff_job() {
+  tiff_messages messages{nullptr};
+  char own_reason[reason_bytes] = "";
+  memory_source source{nullptr, 0};
+  ~tiff_reader() {
     if (image_begun) libtiff->TIFFRGBAImageEnd(&image);
     if (tiff) libtiff->TIFFClose(tiff);
   }
 };
+
+// Opens reader on the file, or on its bytes when given, its messages into
+// reason; begins its image. Returns load_ok, or load_failed with the reason.
+int open_reader(tiff_reader& reader, FILE* file, const file_bytes* bytes, char* reason) {
+  reader.messages.reason = reason;
+  TIFFOpenOptions* options = libtiff->TIFFOpenOptionsAlloc();
+  if (!options) {
+    snprintf(reason, reason_bytes, "out of memory");
+    return load_failed;
+  }
+  libtiff->TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &reader.messages);
+  libtiff->TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, nullptr);
+  libtiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(max_tiff_allocation));
+  // "m": the file is read, never mapped (a file that shrinks while mapped
+  // would end the loader).
+  if (bytes) {
+    reader.source = memory_source{bytes->data.get(), bytes->size};
+    reader.tiff = libtiff->TIFFClientOpenExt("", "rm", &reader.source, memory_read, file_write, memory_seek,
+                                             file_close, memory_size, no_map, no_unmap, options);
+  } else {
+    reader.tiff = libtiff->TIFFClientOpenExt("", "rm", file, file_read, file_write, file_seek, file_close,
+                                             file_size, no_map, no_unmap, options);
+  }
+  libtiff->TIFFOpenOptionsFree(options);
+  if (!reader.tiff) {
+    if (!reader.messages.errors) snprintf(reason, reason_bytes, "broken TIFF");
+    return load_failed;
+  }
+  char message[1024] = "";
+  // Stop on a strip or tile that cannot be read: else libtiff goes on with
+  // the rows of the one before in its place.
+  if (!libtiff->TIFFRGBAImageOK(reader.tiff, message) ||
+      !libtiff->TIFFRGBAImageBegin(&reader.image, reader.tiff, 1, message)) {
+    snprintf(reason, reason_bytes, "TIFF of a kind not read: %.160s", message);
+    return load_failed;
+  }
+  reader.image_begun = true;
+  reader.image.req_orientation = reader.image.orientation;  // rows as stored: libtiff flips nothing
+  return load_ok;
+}
 
 // libtiff's packed pixels as red, green, blue.
 void to_rgb(const uint32_t* abgr, uint8_t* rgb, int width) {
@@ -195,6 +265,71 @@ void row_to_rgb(const TIFFRGBAImage& image, const uint8_t* in, uint8_t* rgb, int
   }
 }
 
+// The most readers decoding bands side by side.
+constexpr int max_tiff_readers = 4;
+
+// Reads the picture's bands with count readers (the first already open and
+// begun), each opening its own on the file's bytes, while this thread fits
+// the rows: in each round reader i decodes band i of the round and makes its
+// rows red, green and blue, while the rows of the round before are fitted in
+// order, up to the first band that came short (a file cut short shows what
+// reading it in order would). Returns the rows fitted.
+int read_side_by_side(tiff_reader* readers, int count, const file_bytes& bytes, int width, int height, int band,
+                      int block, upright_fitter& upright) {
+  struct reader_rows {
+    std::unique_ptr<uint32_t[]> pixels;
+    std::unique_ptr<uint8_t[]> rgb;
+    int rows = 0;
+  };
+  // Two sets of buffers: one being decoded into, the other being fitted.
+  std::unique_ptr<reader_rows[]> buffers(new (std::nothrow) reader_rows[2 * count]);
+  if (!buffers) return 0;
+  const size_t row_bytes = static_cast<size_t>(width) * 3;
+  for (int i = 0; i < 2 * count; ++i) {
+    buffers[i].rgb.reset(new (std::nothrow) uint8_t[row_bytes * band]);
+    if (i < count) buffers[i].pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(width) * band]);
+    if (!buffers[i].rgb || (i < count && !buffers[i].pixels)) return 0;
+  }
+  bool opened[max_tiff_readers] = {true};
+  const int per_round = band * count;
+  const int rounds = (height + per_round - 1) / per_round;
+  int rows = 0;
+  bool ended = false;
+  for (int round = 0; round <= rounds && !ended; ++round) {
+    run_on_workers(count + 1, [&](int part) {
+      if (part == 0) {
+        // The round before, fitted in order.
+        if (round == 0) return;
+        const int first = (round - 1) * per_round;
+        for (int i = 0; i < count && !ended; ++i) {
+          const int y = first + i * band;
+          if (y >= height) break;
+          const reader_rows& b = buffers[((round - 1) & 1) * count + i];
+          for (int r = 0; r < b.rows; ++r) upright.row(b.rgb.get() + row_bytes * r);
+          rows = y + b.rows;
+          ended = b.rows < std::min(band, height - y);
+        }
+        return;
+      }
+      const int i = part - 1;
+      const int y = round * per_round + i * band;
+      reader_rows& b = buffers[(round & 1) * count + i];
+      b.rows = 0;
+      if (round >= rounds || y >= height) return;
+      if (!opened[i]) {
+        if (open_reader(readers[i], nullptr, &bytes, readers[i].own_reason) != load_ok) return;
+        opened[i] = true;
+      }
+      const int n = std::min(band, height - y);
+      uint32_t* pixels = buffers[i].pixels.get();
+      b.rows = read_band(readers[i].image, pixels, width, y, n, std::min(block, n));
+      for (int r = 0; r < b.rows; ++r)
+        to_rgb(pixels + static_cast<size_t>(r) * width, b.rgb.get() + row_bytes * r, width);
+    });
+  }
+  return rows;
+}
+
 }  // namespace
 
 int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_report& report,
@@ -205,34 +340,26 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   if (!libtiff) return load_failed;
   libtiff->TIFFSetErrorHandler(nullptr);  // nothing sent to libtiff's own handlers is printed
   libtiff->TIFFSetWarningHandler(nullptr);
-  tiff_messages messages{reason};
-  TIFFOpenOptions* options = libtiff->TIFFOpenOptionsAlloc();
-  if (!options) {
+  // On several processors the file is read whole (when it is not too
+  // large) so that readers of their own decode its bands side by side.
+  const int processors = start_workers();
+  file_bytes bytes;
+  bool in_memory = false;
+  if (processors > 1 && fseek(file, 0, SEEK_END) == 0) {
+    const long end = ftell(file);
+    rewind(file);
+    char unused[reason_bytes];
+    in_memory = end > 0 && static_cast<size_t>(end) <= max_whole_file_bytes &&
+                read_whole_file(file, max_whole_file_bytes, 0, bytes, unused) == load_ok;
+  }
+  std::unique_ptr<tiff_reader[]> readers(new (std::nothrow) tiff_reader[max_tiff_readers]);
+  if (!readers) {
     snprintf(reason, reason_bytes, "out of memory");
     return load_failed;
   }
-  libtiff->TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &messages);
-  libtiff->TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, nullptr);
-  libtiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(max_tiff_allocation));
-  tiff_job job;
-  // "m": the file is read, never mapped (a file that shrinks while mapped
-  // would end the loader).
-  job.tiff = libtiff->TIFFClientOpenExt("", "rm", file, file_read, file_write, file_seek, file_close, file_size,
-                                        no_map, no_unmap, options);
-  libtiff->TIFFOpenOptionsFree(options);
-  if (!job.tiff) {
-    if (!messages.errors) snprintf(reason, reason_bytes, "broken TIFF");
-    return load_failed;
-  }
-  char message[1024] = "";
-  // Stop on a strip or tile that cannot be read: else libtiff goes on with
-  // the rows of the one before in its place.
-  if (!libtiff->TIFFRGBAImageOK(job.tiff, message) ||
-      !libtiff->TIFFRGBAImageBegin(&job.image, job.tiff, 1, message)) {
-    snprintf(reason, reason_bytes, "TIFF of a kind not read: %.160s", message);
-    return load_failed;
-  }
-  job.image_begun = true;
+  tiff_reader& job = readers[0];
+  if (open_reader(job, file, in_memory ? &bytes : nullptr, reason) != load_ok) return load_failed;
+  tiff_messages& messages = job.messages;
   const int width = static_cast<int>(job.image.width), height = static_cast<int>(job.image.height);
   if (job.image.width == 0 || job.image.height == 0 ||
       static_cast<long long>(job.image.width) * job.image.height > max_area) {
@@ -240,7 +367,6 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
     return load_failed;
   }
   const int orientation = job.image.orientation >= 1 && job.image.orientation <= 8 ? job.image.orientation : 1;
-  job.image.req_orientation = job.image.orientation;  // rows as stored: libtiff flips nothing
   const bool turns = orientation_turns(orientation);
   report.orientation = orientation;
   report.source_width = report.decoded_width = turns ? height : width;
@@ -249,6 +375,15 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   int block = 0, band = 0;
   block_rows(job.tiff, width, height, block, band);
   const bool by_row = band < block && reads_by_row(job.image, job.tiff);
+  // Readers side by side, each a band at a time, where there are bands for
+  // them all and room for their buffers.
+  int readers_used = 0;
+  if (in_memory && !by_row) {
+    const size_t per_reader = static_cast<size_t>(width) * band * 10;
+    const int bands = (height + band - 1) / band;
+    readers_used = std::min({processors - 1, max_tiff_readers, bands / 2});
+    while (readers_used > 0 && bytes.size + per_reader * readers_used > max_decoding_bytes) --readers_used;
+  }
   const size_t row_bytes = static_cast<size_t>(width) * 3;
   const size_t held = by_row ? static_cast<size_t>(std::max<tmsize_t>(libtiff->TIFFScanlineSize(job.tiff), 0))
                              : static_cast<size_t>(width) * band * 4;
@@ -271,6 +406,8 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
       upright.row(rgb.get());
       ++rows;
     }
+  } else if (readers_used > 0 && in_memory && !by_row) {
+    rows = read_side_by_side(readers.get(), readers_used, bytes, width, height, band, block, upright);
   } else {
     for (int y = 0; y < height; y += band) {
       const int n = std::min(band, height - y);
