@@ -20,6 +20,7 @@ packages=(
   imagemagick chafa time                         # sample pictures and benchmarks
   webp libheif-examples                          # the sample's WebP, HEIC and AVIF pictures
   libsixel-bin python3                           # the time-to-picture benchmark
+  timg libjpeg-turbo-progs                       # its peers timg and djpeg
 )
 if [ "${1:-}" = --screenshots ]; then
   packages+=(
