@@ -1,12 +1,13 @@
-// HEIC/HEIF and AVIF through libheif (its own HEVC and AV1 decoders): the
-// primary picture, turned, mirrored and cropped as the file says (libheif
-// applies them), alpha laid over black, 10- and 12-bit pictures taken to 8
-// bits. libheif decodes only at full size; a
-// thumbnail in the file is used instead when it covers the fitted size.
-// libheif holds the whole decoded picture, and HEVC's decoder more: a
-// picture for which that would pass the loader's bound is refused. A file cut short is padded with
-// zeros to the length it declares, since libheif refuses any picture whose
-// data reaches past the file's end: the coded data before the cut shows.
+// HEIC/HEIF and AVIF through libheif (with HEVC and AV1 decoders on threads
+// given to it, hevc_decoder.h and av1_decoder.h): the primary picture,
+// turned, mirrored and cropped as the file says (libheif applies them),
+// alpha laid over black, 10- and 12-bit pictures taken to 8 bits. libheif
+// decodes only at full size; a thumbnail in the file is used instead when it
+// covers the fitted size. libheif holds the whole decoded picture, and the
+// decoders more: a picture for which that would pass the loader's bound is
+// refused. A file cut short is padded with zeros to the length it declares,
+// since libheif refuses any picture whose data reaches past the file's end:
+// the coded data before the cut shows.
 // libheif is not initialised (heif_init), so it loads no plugins. It is
 // opened when the first HEIF or AVIF file is decoded (shared_library.h).
 #include <algorithm>

@@ -1,5 +1,7 @@
 // TIFF through libtiff, read from the loader's open file (never mapped into
-// memory): the first page, in every kind TIFFRGBAImage reads (RGB, grey,
+// memory), or on several processors from its bytes read whole, where up to
+// four readers of their own decode bands side by side while the rows are
+// fitted: the first page, in every kind TIFFRGBAImage reads (RGB, grey,
 // palette, CMYK, YCbCr, Lab; strips or tiles; any of libtiff's codecs),
 // with associated or unassociated alpha over black. Rows come in bands of
 // whole strips or tiles; a file cut short shows every whole strip or tile
