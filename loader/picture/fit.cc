@@ -59,20 +59,15 @@ void picture_fitter::start(int decoded_width, int decoded_height, uint8_t* targe
   reciprocal_ = 1.0 / static_cast<double>(weight_);
   // Across, on the common scale of row(): fitted column x covers
   // [x * in_width, (x + 1) * in_width), decoded pixel i covers
-  // [i * out_width, (i + 1) * out_width): it starts in fitted column
-  // i * out_width / in_width, and what of it passes that column's end is
-  // the next one's.
+  // [i * out_width, (i + 1) * out_width).
   const uint64_t step = static_cast<uint64_t>(out_width_), span = static_cast<uint64_t>(in_width_);
-  column_target_.clear();
-  column_weight_.clear();
-  if (step < span) {
-    column_target_.resize(static_cast<size_t>(in_width_));
-    column_weight_.resize(static_cast<size_t>(in_width_));
-    for (uint64_t i = 0; i < span; ++i) {
-      const uint64_t begin = i * step, x = begin / span;
-      column_target_[i] = static_cast<uint16_t>(x);
-      column_weight_[i] = static_cast<uint32_t>(std::min(begin + step, (x + 1) * span) - begin);
-    }
+  for (int x = 0; x < out_width_ && step < span; ++x) {
+    const uint64_t begin = x * span, end = begin + span;
+    column_span& c = columns_[x];
+    c.first = static_cast<uint16_t>(begin / step);
+    c.last = static_cast<uint16_t>((end - 1) / step);
+    c.first_weight = static_cast<uint32_t>(std::min<uint64_t>((c.first + 1) * step, end) - begin);
+    c.last_weight = static_cast<uint32_t>(end - std::max<uint64_t>(c.last * step, begin));
   }
 }
 
@@ -95,21 +90,21 @@ void picture_fitter::row(const uint8_t* rgb) {
   if (step == span) {
     for (int i = 0; i < in_width_ * 3; ++i) sum[i] = rgb[i] * span;
   } else {
-    // Each decoded pixel adds itself at its weight into the fitted pixel it
-    // starts in, and at the rest of its step into the next (the spare pixel
-    // past the last takes the nothing that is left there).
-    std::fill(sum, sum + (out_width_ + 1) * 3, 0u);
-    const uint16_t* target = column_target_.data();
-    const uint32_t* weight = column_weight_.data();
-    for (int i = 0; i < in_width_; ++i, rgb += 3) {
-      uint32_t* s = sum + target[i] * 3;
-      const uint32_t w = weight[i], rest = step - w;
-      s[0] += rgb[0] * w;
-      s[1] += rgb[1] * w;
-      s[2] += rgb[2] * w;
-      s[3] += rgb[0] * rest;
-      s[4] += rgb[1] * rest;
-      s[5] += rgb[2] * rest;
+    // Each fitted pixel: its wholly covered decoded pixels summed, times
+    // their weight, and the two partly covered ones at theirs.
+    for (int x = 0; x < out_width_; ++x) {
+      const column_span& c = columns_[x];
+      const uint8_t* first = rgb + c.first * 3;
+      const uint8_t* last = rgb + c.last * 3;
+      uint32_t r = 0, g = 0, b = 0;
+      for (const uint8_t* p = first + 3; p < last; p += 3) {
+        r += p[0];
+        g += p[1];
+        b += p[2];
+      }
+      sum[x * 3] = r * step + first[0] * c.first_weight + last[0] * c.last_weight;
+      sum[x * 3 + 1] = g * step + first[1] * c.first_weight + last[1] * c.last_weight;
+      sum[x * 3 + 2] = b * step + first[2] * c.first_weight + last[2] * c.last_weight;
     }
   }
   // Down the same way: decoded row j covers [j * out_height, ...), fitted

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "loader/picture/picture.h"
 
@@ -64,10 +63,12 @@ class picture_fitter {
   // Begins the reduction into target (rows stride bytes apart).
   void start(int decoded_width, int decoded_height, uint8_t* target, size_t stride);
 
-  // For each decoded column: the fitted column it starts in and its weight
-  // there; the rest of its step goes to the next fitted column.
-  std::vector<uint16_t> column_target_;
-  std::vector<uint32_t> column_weight_;
+  // Where fitted column x's decoded pixels begin and end (first and last
+  // are partly covered, with the weights given; those between wholly).
+  struct column_span {
+    uint16_t first, last;
+    uint32_t first_weight, last_weight;
+  };
 
   uint8_t* target_ = nullptr;  // the fitted picture's first pixel, or nullptr between pictures
   size_t target_stride_ = 0;   // bytes from one of its rows to the next
@@ -77,7 +78,8 @@ class picture_fitter {
   int target_row_ = 0;  // fitted rows written
   uint64_t weight_ = 1;       // of each fitted pixel: decoded width times height
   double reciprocal_ = 1;     // 1 / weight_
-  std::array<uint32_t, (screen_width + 1) * 3> row_sum_{};  // one decoded row, summed across (and a spare pixel)
+  std::array<column_span, screen_width> columns_{};
+  std::array<uint32_t, screen_width * 3> row_sum_{};  // one decoded row, summed across
   std::array<uint64_t, screen_width * 3> area_sum_{};  // the fitted row being gathered
 };
 
