@@ -1,6 +1,6 @@
 // TIFF through libtiff, read from the loader's open file (never mapped into
 // memory), or on several processors from its bytes read whole, where up to
-// four readers of their own decode bands side by side while the rows are
+// three readers of their own decode bands side by side while the rows are
 // fitted: the first page, in every kind TIFFRGBAImage reads (RGB, grey,
 // palette, CMYK, YCbCr, Lab; strips or tiles; any of libtiff's codecs),
 // with associated or unassociated alpha over black. Rows come in bands of
@@ -267,8 +267,10 @@ void row_to_rgb(const TIFFRGBAImage& image, const uint8_t* in, uint8_t* rgb, int
   }
 }
 
-// The most readers decoding bands side by side.
-constexpr int max_tiff_readers = 4;
+// The most readers decoding bands side by side: a fourth saves a few ms of
+// 60 on a 12 MP picture for 4 MB more (each holds two bands and its own
+// strips).
+constexpr int max_tiff_readers = 3;
 
 // Reads the picture's bands with count readers (the first already open and
 // begun), each opening its own on the file's bytes, while this thread fits
@@ -378,12 +380,13 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   block_rows(job.tiff, width, height, block, band);
   const bool by_row = band < block && reads_by_row(job.image, job.tiff);
   // Readers side by side, each a band at a time, where there are bands for
-  // them all and room for their buffers.
+  // them all and room for their buffers: as many as processors (this thread
+  // fits, and on two processors decodes too).
   int readers_used = 0;
   if (in_memory && !by_row) {
     const size_t per_reader = static_cast<size_t>(width) * band * 10;
     const int bands = (height + band - 1) / band;
-    readers_used = std::min({processors - 1, max_tiff_readers, bands / 2});
+    readers_used = std::min({processors, max_tiff_readers, bands / 2});
     while (readers_used > 0 && bytes.size + per_reader * readers_used > max_decoding_bytes) --readers_used;
   }
   const size_t row_bytes = static_cast<size_t>(width) * 3;
