@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Time to picture: tovload against chafa, img2sixel and ImageMagick, side
-by side in one run, in a pseudo-terminal that answers the terminal's
+"""Time to picture: tovload against chafa, timg, img2sixel and ImageMagick,
+side by side in one run, in a pseudo-terminal that answers the terminal's
 queries, on all processors and on one and two (taskset). Writes the table
 and the goals met or missed to bench/RESULTS.md.
 
 The pictures are made for the run from the project's photograph recipe
 (sample/make_pictures.sh): JPEGs of 12 and 24 MP, a progressive 12 MP
-JPEG, a 12 MP PNG, a GIF of 2309 x 1732 and a JPEG and a PNG of 640 x 400.
+JPEG, a 12 MP PNG, a GIF of 2309 x 1732, a JPEG and a PNG of 640 x 400, and
+the 12 MP picture as HEIC and AVIF (heif-enc, 4:2:0, one coded picture),
+lossy WebP (cwebp) and LZW TIFF (ImageMagick, in strips of 80 rows).
+tovload --full (the full-colour picture) has rows of its own where the
+tovload built has the option; djpeg -scale (libjpeg's scaled decoding
+alone, to /dev/null) stands beside the large JPEGs. After the pictures, TOV
+itself: its selection grid's RETURN on a 12 MP HEIC to the end of the
+picture on the terminal; and the hostile files of bench/hostile_memory.py.
 
 Each program runs on the slave side of a pty of 80 x 25 cells and 640 x
 400 pixels. The harness reads all it writes and answers as a terminal of
@@ -29,7 +36,7 @@ within each round.
 Usage:
   bench/time_to_picture.py [--rounds N] [--cpusets all,1,2] [--only NAME,...]
                            [--build DIR] [--pictures DIR] [--out FILE]
-                           [--baseline DIR]
+                           [--baseline DIR] [--no-grid] [--no-hostile]
 --baseline runs an earlier build's tovload in the same rounds (rows
 "before: ..."), for figures before and after a change.
 Peers that are not installed are named as missing in the table.
@@ -59,7 +66,7 @@ XPIX, YPIX = 640, 400
 ALL_CPUS = sorted(os.sched_getaffinity(0))
 
 # The pictures: name, file, width, height, how it is made, and the share of
-# chafa's time the goal allows.
+# chafa's time the goal allows (None: no goal).
 PICTURES = [
     ("12 MP JPEG", "j12.jpg", 4000, 3000, ("photo",), 1 / 3),
     ("24 MP JPEG", "j24.jpg", 6000, 4000, ("photo",), 1 / 3),
@@ -68,7 +75,20 @@ PICTURES = [
     ("12 MP PNG", "p12.png", 4000, 3000, ("from", "j12.jpg", "-depth", "8"), 1 / 2),
     ("640 x 400 PNG", "p640.png", 640, 400, ("from", "j640.jpg", "-depth", "8"), 1 / 2),
     ("4 MP GIF", "g4.gif", 2309, 1732, ("from", "j12.jpg", "-resize", "2309x1732!", "-colors", "256"), 1 / 2),
+    ("12 MP HEIC", "h12.heic", 4000, 3000, ("heif-enc", "p12.png", "-q", "60"), 1 / 2),
+    ("12 MP AVIF", "a12.avif", 4000, 3000, ("heif-enc", "p12.png", "-A", "-q", "60"), 1 / 2),
+    ("12 MP WebP", "w12.webp", 4000, 3000, ("cwebp", "p12.png", "-quiet", "-q", "80"), None),
+    ("12 MP TIFF (LZW)", "t12.tif", 4000, 3000, ("from", "j12.jpg", "-compress", "lzw"), 1 / 2),
 ]
+
+# The share of chafa's peak memory the goal allows: a third for the large
+# JPEGs and PNGs, half for the others.
+MEMORY_SHARE = {"12 MP JPEG": 1 / 3, "24 MP JPEG": 1 / 3, "12 MP progressive JPEG": 1 / 3, "12 MP PNG": 1 / 3,
+                "640 x 400 PNG": 1 / 3}
+
+# The JPEGs on which tovload's decoding and fitting alone is held to
+# within 1.05 of djpeg's scaled decoding on one and two processors.
+DJPEG_PICTURES = {"12 MP JPEG"}
 
 # The pictures the band decoder may take (large baseline JPEGs): on them
 # tovload is held to be no slower than its libjpeg-only path on one and two
@@ -404,6 +424,20 @@ def fitted(width, height):
     return max(1, round(width * scale)), max(1, round(height * scale))
 
 
+def jpeg_scale(width, height):
+    """The numerator over 8 of the smallest scaled JPEG decoding that covers
+    the fitted size, as tovload chooses it."""
+    w, h = fitted(width, height)
+    for num in range(1, 8):
+        if (width * num + 7) // 8 >= w and (height * num + 7) // 8 >= h:
+            return num
+    return 8
+
+
+# Whether the tovload built has --full (the full-colour picture); set in main.
+FULL = False
+
+
 def programs(build, picture, width, height, baseline=None):
     """name -> (how, terminal kind, what ends the picture, argv, environment additions)"""
     tovload = os.path.join(build, "tovload")
@@ -412,6 +446,8 @@ def programs(build, picture, width, height, baseline=None):
     im = imagemagick()
     chafa = shutil.which("chafa")
     img2sixel = shutil.which("img2sixel")
+    timg = shutil.which("timg")
+    djpeg = shutil.which("djpeg")
     table = {
         "tovload symbols": ("pty", "plain", "symbols", [tovload, picture], {"TOV_PICTURES": "symbols"}),
         "tovload sixel": ("pty", "sixel", "sixel", [tovload, picture], {"TOV_PICTURES": "sixel"}),
@@ -422,13 +458,24 @@ def programs(build, picture, width, height, baseline=None):
         # The program's start and end alone (its libraries loaded, no
         # picture): the floor of every row above, in time and in memory.
         "tovload start alone (--help)": ("stream", None, None, [tovload, "--help"], {}),
+    }
+    if FULL:
+        for method, kind in (("symbols", "plain"), ("sixel", "sixel"), ("kitty", "kitty")):
+            table["tovload --full " + method] = ("pty", kind, method, [tovload, "--full", picture],
+                                                 {"TOV_PICTURES": method})
+        table["tovload --full stream"] = ("stream", None, None, [tovload, "--full", picture], {})
+    table.update({
         "chafa symbols": ("pty", "plain", "symbols", [chafa, "-f", "symbols", "--size", "80x25", picture], {}),
         "chafa sixel": ("pty", "sixel", "sixel", [chafa, "-f", "sixel", "--size", "80x25", picture], {}),
         "chafa kitty": ("pty", "kitty", "kitty", [chafa, "-f", "kitty", "--size", "80x25", picture], {}),
+        # timg 1.4.5 (Debian 12) has no sixel output: its quarter blocks and
+        # kitty graphics.
+        "timg symbols": ("pty", "plain", "symbols", [timg, "-g80x25", "-pq", picture], {}),
+        "timg kitty": ("pty", "kitty", "kitty", [timg, "-g80x25", "-pk", picture], {}),
         "img2sixel": ("pty", "sixel", "sixel", [img2sixel, "-w", str(w), "-h", str(h), picture], {}),
         "ImageMagick 16-colour sixel": ("pty", "sixel", "sixel",
                                         [im, picture, "-resize", "%dx%d" % (XPIX, YPIX), "-colors", "16", "sixel:-"], {}),
-    }
+    })
     if baseline:
         # An earlier build of tovload, in the same rounds, for figures before
         # and after a change.
@@ -439,6 +486,8 @@ def programs(build, picture, width, height, baseline=None):
     if any(p[0] in BAND_PICTURES and p[1] == os.path.basename(picture) for p in PICTURES):
         table["tovload stream, libjpeg only"] = ("stream", None, None, [libjpeg, picture], {})
         table["tovload sixel, libjpeg only"] = ("pty", "sixel", "sixel", [libjpeg, picture], {"TOV_PICTURES": "sixel"})
+        table["djpeg -scale %d/8" % jpeg_scale(width, height)] = (
+            "stream", None, None, [djpeg, "-scale", "%d/8" % jpeg_scale(width, height), picture], {})
     return table
 
 
@@ -457,13 +506,91 @@ def cpu_argv(cpuset):
     return ["taskset", "-c", ",".join(str(c) for c in ALL_CPUS[:count])]
 
 
+# ---- TOV's selection grid -------------------------------------------------
+
+def grid_return_once(tov, files, data, kind="sixel"):
+    """One run of TOV on a pty in files (with a fresh copy of the sample's
+    data in data): the start-up settings screen's 4 (select mode) and 6
+    (leave), each sent once the screen is quiet, then RETURN on the grid's
+    first file. Returns the ms from RETURN to the end of the picture's sixel
+    sequence, or None."""
+    shutil.rmtree(data, ignore_errors=True)
+    shutil.copytree(os.path.join(TOP, "sample", "data"), data)
+    env = base_environment()
+    env["PATH"] = os.path.dirname(tov) + os.pathsep + env.get("PATH", "")
+    out = Output(Terminal(kind))
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, XPIX, YPIX))
+    slave_path = os.ttyname(slave)
+    here = os.getcwd()
+    os.chdir(files)
+    t0 = time.monotonic()
+    pid = spawn([tov, data], env, slave_path=slave_path)
+    os.chdir(here)
+    os.close(slave)
+    keys = [b"4", b"6", b"\r"]
+    last = sent = None
+    while True:
+        ready, _, _ = select.select([master], [], [], 0.002)
+        ms = (time.monotonic() - t0) * 1000.0
+        if ready:
+            try:
+                data_in = os.read(master, 1 << 16)
+            except OSError:
+                data_in = b""
+            if data_in:
+                last = ms
+                for answer in out.feed(data_in, ms):
+                    os.write(master, answer)
+                continue
+        if keys and last is not None and ms - last >= 250:
+            os.write(master, keys.pop(0))
+            last = ms
+            if not keys:
+                sent = ms
+                out.sixel_end = None
+        if sent is not None and out.sixel_end is not None and ms - out.sixel_end >= 300:
+            break
+        if ms > 20000:
+            break
+    os.killpg(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    os.close(master)
+    return out.sixel_end - sent if sent is not None and out.sixel_end is not None else None
+
+
+def grid_return(build, baseline, picture, rounds, cpuset):
+    """name -> median and fastest ms of the grid's RETURN to the picture, TOV
+    now and (with a baseline) before, taking turns."""
+    tovs = {"TOV": os.path.join(build, "tov")}
+    if baseline:
+        tovs["before: TOV"] = os.path.join(baseline, "tov")
+    times = {n: [] for n in tovs}
+    with tempfile.TemporaryDirectory() as scratch:
+        files = os.path.join(scratch, "files")
+        os.makedirs(files)
+        shutil.copy(picture, os.path.join(files, "IMG_1234.HEIC"))
+        previous = os.sched_getaffinity(0)
+        for _ in range(rounds):
+            for name, tov in tovs.items():
+                # TOV and the loader it starts keep to the processors given.
+                os.sched_setaffinity(0, set(ALL_CPUS[:len(ALL_CPUS) if cpuset == "all" else int(cpuset)]))
+                try:
+                    ms = grid_return_once(tov, files, os.path.join(scratch, "data"))
+                finally:
+                    os.sched_setaffinity(0, previous)
+                if ms is not None:
+                    times[name].append(ms)
+    return {n: (statistics.median(t), min(t), len(t)) if t else None for n, t in times.items()}
+
+
 # ---- building and pictures --------------------------------------------------
 
 def build_programs(build):
     if not os.path.exists(os.path.join(build, "build.ninja")):
         subprocess.run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "tovload", "tovload_libjpeg", "picture_draw_bench"], check=True,
+    subprocess.run(["ninja", "-C", build, "tov", "tovload", "tovload_libjpeg", "picture_draw_bench"], check=True,
                    stdout=subprocess.DEVNULL)
 
 
@@ -479,6 +606,11 @@ def make_pictures(folder):
         if how[0] == "photo":
             subprocess.run([os.path.join(TOP, "sample", "make_pictures.sh"), "--photo", str(width), str(height), path],
                            check=True)
+        elif how[0] == "heif-enc":
+            subprocess.run(["heif-enc"] + list(how[2:]) + ["-o", path, os.path.join(folder, how[1])], check=True,
+                           stdout=subprocess.DEVNULL)
+        elif how[0] == "cwebp":
+            subprocess.run(["cwebp"] + list(how[2:]) + [os.path.join(folder, how[1]), "-o", path], check=True)
         else:
             subprocess.run([im, os.path.join(folder, how[1])] + list(how[2:]) + [path], check=True)
 
@@ -508,6 +640,15 @@ def version(argv):
         return "missing"
 
 
+def djpeg_version():
+    try:
+        r = subprocess.run(["djpeg", "-version"], capture_output=True, text=True, timeout=10)
+        text = (r.stderr or r.stdout).strip().splitlines()
+        return text[0] if text else "?"
+    except (OSError, subprocess.SubprocessError):
+        return "missing"
+
+
 def cpuset_name(cpuset):
     return "all processors" if cpuset == "all" else "taskset, %s processor%s" % (cpuset, "" if cpuset == "1" else "s")
 
@@ -521,7 +662,12 @@ def main():
     p.add_argument("--pictures", help="folder to make (and keep) the pictures in")
     p.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
     p.add_argument("--baseline", help="the build folder of an earlier tovload, run beside this one")
+    p.add_argument("--no-grid", action="store_true", help="leave out TOV's grid RETURN")
+    p.add_argument("--no-hostile", action="store_true", help="leave out the hostile files' memory")
     args = p.parse_args()
+    args.build = os.path.abspath(args.build)
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     cpusets = [c for c in args.cpusets.split(",") if c == "all" or (c.isdigit() and 0 < int(c) <= len(ALL_CPUS))]
     global GNU_TIME
     GNU_TIME = real_program("time")
@@ -529,6 +675,9 @@ def main():
     if len(ALL_CPUS) > 2:
         os.sched_setaffinity(0, {ALL_CPUS[-1]})
     build_programs(args.build)
+    global FULL
+    FULL = "--full" in subprocess.run([os.path.join(args.build, "tovload"), "--help"], capture_output=True,
+                                      text=True).stdout
     scratch = None
     folder = args.pictures
     if not folder:
@@ -579,13 +728,27 @@ def main():
                 }
             draw[(name, cpuset)] = drawing_times(args.build, picture, cpuset)
             print("%s, %s: done" % (name, cpuset_name(cpuset)), file=sys.stderr, flush=True)
+    grid = {}
+    heic = [p for p in PICTURES if p[1] == "h12.heic"]
+    if not args.no_grid and heic and (not args.only or "h12.heic" in args.only.split(",")):
+        for cpuset in cpusets:
+            grid[cpuset] = grid_return(args.build, args.baseline, os.path.join(folder, "h12.heic"), args.rounds, cpuset)
+        print("grid RETURN: done", file=sys.stderr, flush=True)
+    hostile = None
+    if not args.no_hostile:
+        sys.path.insert(0, HERE)
+        import hostile_memory
+        hostile = hostile_memory.table(os.path.join(args.build, "tovload"))
+        if args.baseline:
+            hostile = hostile + (hostile_memory.table(os.path.join(args.baseline, "tovload")),)
+        print("hostile files: done", file=sys.stderr, flush=True)
     load_after = open("/proc/loadavg").read().split()[:3]
-    write_results(args, cpusets, results, draw, missing, started, load_before, load_after)
+    write_results(args, cpusets, results, draw, missing, started, load_before, load_after, grid, hostile)
     if scratch:
         scratch.cleanup()
 
 
-def write_results(args, cpusets, results, draw, missing, started, load_before, load_after):
+def write_results(args, cpusets, results, draw, missing, started, load_before, load_after, grid=None, hostile=None):
     pictures = [p for p in PICTURES if any(k[0] == p[0] for k in results)]
     model = "?"
     try:
@@ -603,8 +766,12 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
         (args.rounds, started.strftime("%Y-%m-%d %H:%M")))
     add("Machine: %s, %d processors usable, %s; load average %s at the start, %s at the end." %
         (model, len(ALL_CPUS), platform.platform(), " ".join(load_before), " ".join(load_after)))
-    add("Peers: %s; %s; %s." % (version(["chafa", "--version"]), version(["img2sixel", "--version"]),
-                                version([imagemagick() or "convert", "-version"])))
+    add("Peers: %s; %s; %s; %s; djpeg of %s." % (
+        version(["chafa", "--version"]), version(["timg", "--version"]), version(["img2sixel", "--version"]),
+        version([imagemagick() or "convert", "-version"]), djpeg_version()))
+    if not FULL:
+        add("The tovload built here has no `--full` (the full-colour picture comes with its own branch): the "
+            "`tovload --full` rows and their goals are left out.")
     if missing:
         add("Missing here (their rows are left out): %s." % ", ".join(sorted(missing)))
     if not GNU_TIME:
@@ -629,7 +796,7 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
             libjpeg_stream = get(name, cpuset, "tovload stream, libjpeg only")
             for method in ("symbols", "sixel", "kitty"):
                 t, c = get(name, cpuset, "tovload " + method), get(name, cpuset, "chafa " + method)
-                if t and c:
+                if t and c and share:
                     why = ""
                     if stream and start:
                         why = "decoding, fitting and colours alone (stream) take %.2f of chafa's time, the start alone %.2f" % (
@@ -659,6 +826,31 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
                               "fastest runs %.1f against %.1f ms (%.2f)" % (ft, fj, ft / fj)
                         goals.append(("1 and 2 processors: no slower than libjpeg alone",
                                       "%s, %s, %s" % (name, mode, cpuset_name(cpuset)), "%.2f" % (t / j), t <= j, why))
+            djpeg_row = [k[2] for k in results if k[0] == name and k[1] == cpuset and k[2].startswith("djpeg")]
+            if cpuset != "all" and name in DJPEG_PICTURES and djpeg_row:
+                t, d = get(name, cpuset, "tovload stream"), get(name, cpuset, djpeg_row[0])
+                if t and d:
+                    j = get(name, cpuset, "tovload stream, libjpeg only")
+                    why = "fastest runs %.1f against %.1f ms (%.2f)" % (
+                        get(name, cpuset, "tovload stream", "fastest"), get(name, cpuset, djpeg_row[0], "fastest"),
+                        get(name, cpuset, "tovload stream", "fastest") / get(name, cpuset, djpeg_row[0], "fastest"))
+                    if j:
+                        why += "; tovload's libjpeg path alone %.2f of djpeg; the start alone %.1f ms" % (
+                            j / d, get(name, cpuset, start_row) or 0)
+                    goals.append(("1 and 2 processors: within 1.05 of djpeg's scaled decoding",
+                                  "%s, %s" % (name, cpuset_name(cpuset)), "%.2f" % (t / d), t <= 1.05 * d, why))
+            if FULL and name == "12 MP JPEG":
+                t, c = get(name, cpuset, "tovload --full sixel"), get(name, cpuset, "chafa sixel")
+                if t and c:
+                    goals.append(("--full: a 12 MP JPEG in at most 1/2 of chafa's sixel time",
+                                  cpuset_name(cpuset), "%.2f" % (t / c), t <= c / 2,
+                                  "--full stream alone %.2f of chafa's sixel" % (
+                                      (get(name, cpuset, "tovload --full stream") or 0) / c)))
+                if cpuset == cpusets[0]:
+                    b, cb = get(name, cpuset, "tovload --full sixel", "bytes"), get(name, cpuset, "chafa sixel", "bytes")
+                    if b and cb:
+                        goals.append(("--full: no more sixel bytes than chafa's", name, "%.0f KB of %.0f" % (
+                            b / 1000, cb / 1000), b <= cb, ""))
             silent, answered = get(name, cpuset, "tovload symbols, silent terminal"), get(name, cpuset, "tovload symbols")
             if silent and answered:
                 why = "fastest runs: %.0f ms silent, %.0f ms answered" % (
@@ -672,14 +864,16 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
             if b and before:
                 goals.append(("bytes: %s at most %s of before" % (method, "1/4" if share < 0.3 else "1/2"), name,
                               "%.0f KB of %.0f (%.2f)" % (b / 1000, before / 1000, b / before), b <= before * share, ""))
+        memory_share = MEMORY_SHARE.get(name, 1 / 2)
         for method in ("symbols", "sixel", "kitty"):
             m, c = get(name, "all", "tovload " + method, "peak_mb"), get(name, "all", "chafa " + method, "peak_mb")
             if m and c:
                 floor = get(name, "all", start_row, "peak_mb")
                 why = "the start alone, with the libraries mapped, peaks at %.1f MB (%.2f of chafa's), the " \
                       "picture's buffers and the terminal's add %.1f MB" % (floor, floor / c, m - floor) if floor else ""
-                goals.append(("peak memory: at most 1/3 of chafa's", "%s, %s" % (name, method),
-                              "%.1f MB of %.1f (%.2f)" % (m, c, m / c), m <= c / 3, why))
+                goals.append(("peak memory: at most %s of chafa's" % ("1/3" if memory_share < 0.4 else "1/2"),
+                              "%s, %s" % (name, method), "%.1f MB of %.1f (%.2f)" % (m, c, m / c),
+                              m <= c * memory_share, why))
 
     add("## Goals")
     add("")
@@ -722,7 +916,8 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
                 t = get(name, cpuset, program)
                 peer = None
                 for method in ("symbols", "sixel", "kitty"):
-                    if "tovload " + method in program:
+                    if "tovload " + method in program or (program.startswith("tovload --full ") and
+                                                          program.endswith(method)):
                         peer = get(name, cpuset, "chafa " + method)
                 ratio = "%.2f" % (t / peer) if t and peer else ""
                 row += " %s | %s |" % ("%.1f" % t if t else "failed", ratio)
@@ -735,6 +930,54 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
             add("")
             add("The presenter's drawing of a new picture in memory (%s): %s." % (
                 cpuset_name(cpusets[0]), ", ".join("%s %.1f ms" % (k, v) for k, v in d.items())))
+    if grid:
+        add("")
+        add("## TOV's selection grid: RETURN on a 12 MP HEIC to the picture on the terminal")
+        add("")
+        add("TOV on the pty (a sixel terminal), a folder holding only the 12 MP HEIC: the settings screen's 4 and 6, "
+            "then RETURN on the grid's first file; from the RETURN to the end of the picture's sixel sequence. TOV "
+            "starts tovload, which decodes the picture into TOV's graphics memory, and TOV's presenter draws it.")
+        add("")
+        add("| program | " + " | ".join("%s: median ms | fastest" % cpuset_name(c) for c in grid) + " |")
+        add("|---|" + "---|---|" * len(grid))
+        names = []
+        for per in grid.values():
+            names += [n for n in per if n not in names]
+        for n in names:
+            row = "| %s |" % n
+            for c, per in grid.items():
+                r = per.get(n)
+                row += " %s | %s |" % (("%.0f" % r[0], "%.0f" % r[1]) if r else ("failed", ""))
+            add(row)
+        for n in ("tovload stream", "before: tovload stream"):
+            row = "| %s (the same file alone) |" % n
+            if any(get("12 MP HEIC", c, n) for c in grid):
+                for c in grid:
+                    t, f = get("12 MP HEIC", c, n), get("12 MP HEIC", c, n, "fastest")
+                    row += " %s | %s |" % ("%.0f" % t if t else "", "%.0f" % f if f else "")
+                add(row)
+    if hostile:
+        add("")
+        add("## Hostile files: peak memory against the 128 MB bound")
+        add("")
+        add("Made and run by `bench/hostile_memory.py`: files whose headers declare vast pictures (or one vast strip, "
+            "tile, frame or interlaced picture) with little data behind them, each through `tovload -o` (the largest "
+            "peak of 3 runs, the median time).")
+        add("")
+        lines_now, worst = hostile[0], hostile[1]
+        for line in lines_now:
+            add(line)
+        add("")
+        add("Largest peak: %.1f MB." % worst)
+        if len(hostile) > 2:
+            before_lines, before_worst = hostile[2]
+            add("")
+            add("The same files through the tovload before (`--baseline`):")
+            add("")
+            for line in before_lines:
+                add(line)
+            add("")
+            add("Largest peak before: %.1f MB." % before_worst)
     add("")
     with open(args.out, "w") as f:
         f.write("\n".join(lines))

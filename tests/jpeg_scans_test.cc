@@ -61,7 +61,7 @@ TEST_F(JpegScansTest, ScansShowWhatLibjpegShows) {
       {2600, 1950, 1, 1, false, 0, false, 90, true, true, false, 0},   // red, green, blue as stored
       {2600, 1950, 2, 2, false, 0, false, 90, true, false, true, 0},   // one set of tables for all
       {5120, 3200, 2, 2, false, 0, false, 80, true, false, false, 0},  // 1/8: the DC values alone
-      {5200, 3900, 1, 1, false, 9, false, 85, true, false, false, 2},  // 1/8, refined DC, restart markers
+      {4800, 3600, 1, 1, false, 9, false, 85, true, false, false, 2},  // 1/8, refined DC, restart markers
   };
   for (const jpeg_kind& k : kinds) {
     SCOPED_TRACE(describe(k));

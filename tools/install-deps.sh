@@ -13,6 +13,7 @@ packages=(
   man-db                                         # the manual pages' test
   libjpeg62-turbo-dev libpng-dev libgif-dev      # picture decoding in tovload
   libwebp-dev libheif-dev libtiff-dev            # WebP, HEIC/HEIF/AVIF, TIFF in tovload
+  libde265-dev libdav1d-dev                      # HEVC and AV1 decoding on threads in tovload
   libisal-dev                                    # PNG inflating in tovload
   libchafa-dev libglib2.0-dev zlib1g-dev         # pictures on the terminal
   tmux procps                                    # tests in a real terminal
@@ -21,6 +22,7 @@ packages=(
   webp libheif-examples                          # the sample's WebP, HEIC and AVIF pictures
   libsixel-bin python3                           # the time-to-picture benchmark
   mate-backgrounds                               # camera photographs for bench/colour_quality.sh
+  timg libjpeg-turbo-progs                       # its peers timg and djpeg
 )
 if [ "${1:-}" = --screenshots ]; then
   packages+=(

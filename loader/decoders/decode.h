@@ -19,6 +19,14 @@ inline constexpr int reason_bytes = 200;
 inline constexpr int max_side = 65535;
 inline constexpr long long max_area = 1LL << 28;
 
+// Fills reason (room for reason_bytes) for a picture of width x height
+// whose decoding would hold more than the loader's bound on memory
+// (memory_bound.h); returns load_failed.
+inline int refuse_too_large(char* reason, long long width, long long height) {
+  snprintf(reason, reason_bytes, "picture too large to decode within 128 MB (%lld x %lld)", width, height);
+  return load_failed;
+}
+
 // Reads the file at path and fits its picture into out. Returns load_ok, or
 // load_failed with a one-line reason (no file name in it). A path that
 // names no regular file is refused without waiting on it.

@@ -1,7 +1,9 @@
 // GIF through giflib: the first frame, placed on the logical screen as the
 // file describes; transparent pixels and the screen around the frame are
-// black. Interlaced frames are put back in row order. A frame that breaks
-// off shows the rows read before. The frame decoder (gif_frame.h) takes the
+// black. Interlaced frames are put back in row order, held whole (a byte a
+// pixel; one larger than the loader's bound on memory is refused); the rows
+// of the others are handed on as they are read. A frame that breaks off
+// shows the rows read before. The frame decoder (gif_frame.h) takes the
 // files it can first, to the same rows, faster (own_decoder.h).
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "loader/decoders/decode.h"
 #include "loader/decoders/gif_frame.h"
 #include "loader/decoders/own_decoder.h"
+#include "loader/picture/memory_bound.h"
 
 namespace tov::loader {
 
@@ -31,7 +34,7 @@ int fail(char (&reason)[reason_bytes], int code) {
 // What the decoding holds, released whatever happens.
 struct gif_job {
   GifFileType* gif = nullptr;
-  uint8_t* indices = nullptr;  // the first frame, one colour index a pixel
+  uint8_t* indices = nullptr;  // the first frame (or, not interlaced, a row of it), one colour index a pixel
   uint8_t* rgb = nullptr;      // one row of red, green, blue
   ~gif_job() {
     int error = 0;
@@ -93,9 +96,11 @@ int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, 
     snprintf(reason, reason_bytes, "broken GIF: no colour table");
     return load_failed;
   }
-  // Only the frame is held; the screen around it is black. Each row of the
-  // frame is written by the decoder before it is read.
-  size_t area = static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
+  // Only the frame is held, or a row of it; the screen around it is black.
+  // Each row of the frame is written by the decoder before it is read.
+  const size_t frame_rows = frame.Interlace ? static_cast<size_t>(frame.Height) : 1;
+  const size_t area = static_cast<size_t>(frame.Width) * frame_rows;
+  if (area > max_decoding_bytes) return refuse_too_large(reason, width, height);
   job.indices = static_cast<uint8_t*>(malloc(area ? area : 1));
   job.rgb = static_cast<uint8_t*>(malloc(static_cast<size_t>(width) * 3));
   if (!job.indices || !job.rgb) {
@@ -106,9 +111,9 @@ int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, 
   // A frame that breaks off shows the rows read before (in the pass where
   // it broke, those above the row it broke in); the rest is black.
   int passes = frame.Interlace ? 4 : 1, broken_pass = passes, broken_row = 0;
-  for (int pass = 0; pass < passes && broken_pass == passes; ++pass) {
-    int y0 = frame.Interlace ? interlace_first_row[pass] : 0;
-    int dy = frame.Interlace ? interlace_row_step[pass] : 1;
+  for (int pass = 0; pass < passes && broken_pass == passes && frame.Interlace; ++pass) {
+    int y0 = interlace_first_row[pass];
+    int dy = interlace_row_step[pass];
     for (int y = y0; y < frame.Height; y += dy) {
       uint8_t* row = job.indices + static_cast<size_t>(y) * frame.Width;
       if (DGifGetLine(gif, row, frame.Width) == GIF_ERROR) {
@@ -129,8 +134,15 @@ int decode_with_giflib(FILE* file, picture_fitter& fitter, fitted_picture& out, 
   fitter.begin(width, height, width, height, out);
   for (int y = 0; y < height; ++y) {
     memset(job.rgb, 0, static_cast<size_t>(width) * 3);
-    if (y >= frame.Top && y < frame.Top + frame.Height && was_read(y - frame.Top)) {
-      const uint8_t* row = job.indices + static_cast<size_t>(y - frame.Top) * frame.Width;
+    const int frame_y = y - frame.Top;
+    if (frame_y >= 0 && frame_y < frame.Height && !frame.Interlace && broken_pass == passes &&
+        DGifGetLine(gif, job.indices, frame.Width) == GIF_ERROR) {
+      if (frame_y == 0) return fail(reason, gif->Error);
+      broken_pass = 0;
+      broken_row = frame_y;
+    }
+    if (frame_y >= 0 && frame_y < frame.Height && was_read(frame_y)) {
+      const uint8_t* row = job.indices + (frame.Interlace ? static_cast<size_t>(frame_y) * frame.Width : 0);
       uint8_t* px = job.rgb + frame.Left * 3;
       for (int x = 0; x < frame.Width; ++x, px += 3) {
         int index = row[x];

@@ -19,6 +19,7 @@
 #include "loader/decoders/decode.h"
 #include "loader/decoders/own_decoder.h"
 #include "loader/decoders/signature.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/row_progress.h"
 #include "loader/picture/workers.h"
 
@@ -375,8 +376,11 @@ int decode_gif_frame(FILE* file, picture_fitter& fitter, fitted_picture& out, de
   // A screen smaller than its first frame takes the frame's size.
   width = std::max(width, frame.left + frame.width);
   height = std::max(height, frame.top + frame.height);
+  // An interlaced frame is gathered whole: one that would pass the bound on
+  // memory is the library path's to refuse.
   if (!map || frame.width == 0 || frame.height == 0 || width > max_side || height > max_side ||
-      static_cast<long long>(width) * height > max_area)
+      static_cast<long long>(width) * height > max_area ||
+      (frame.interlaced && static_cast<size_t>(frame.width) * frame.height > max_decoding_bytes))
     return own_decoder_left;
   const int min_bits = in->byte();
   if (min_bits < 2 || min_bits > 8) return own_decoder_left;

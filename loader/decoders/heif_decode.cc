@@ -1,10 +1,13 @@
-// HEIC/HEIF and AVIF through libheif (its own HEVC and AV1 decoders): the
-// primary picture, turned, mirrored and cropped as the file says (libheif
-// applies them), alpha laid over black, 10- and 12-bit pictures taken to 8
-// bits. libheif decodes only at full size; a thumbnail in the file is used
-// instead when it covers the fitted size. A file cut short is padded with
-// zeros to the length it declares, since libheif refuses any picture whose
-// data reaches past the file's end: the coded data before the cut shows.
+// HEIC/HEIF and AVIF through libheif (with HEVC and AV1 decoders on threads
+// given to it, hevc_decoder.h and av1_decoder.h): the primary picture,
+// turned, mirrored and cropped as the file says (libheif applies them),
+// alpha laid over black, 10- and 12-bit pictures taken to 8 bits. libheif
+// decodes only at full size; a thumbnail in the file is used instead when it
+// covers the fitted size. libheif holds the whole decoded picture, and the
+// decoders more: a picture for which that would pass the loader's bound is
+// refused. A file cut short is padded with zeros to the length it declares,
+// since libheif refuses any picture whose data reaches past the file's end:
+// the coded data before the cut shows.
 // libheif is not initialised (heif_init), so it loads no plugins. It is
 // opened when the first HEIF or AVIF file is decoded (shared_library.h).
 #include <algorithm>
@@ -12,32 +15,21 @@
 #include <cstring>
 #include <memory>
 
-#include <libheif/heif.h>
-
+#include "loader/decoders/av1_decoder.h"
 #include "loader/decoders/decode.h"
+#include "loader/decoders/heif_items.h"
+#include "loader/decoders/heif_library.h"
+#include "loader/decoders/hevc_decoder.h"
 #include "loader/decoders/picture_file.h"
-#include "loader/decoders/opened_library.h"
 #include "loader/picture/alpha_over_black.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
 
-namespace {
-
-// The functions of libheif this decoder calls.
-#define TOV_HEIF_FUNCTIONS(X)                                                                        \
-  X(heif_context_alloc) X(heif_context_free) X(heif_context_set_max_decoding_threads)                \
-  X(heif_context_read_from_memory_without_copy) X(heif_context_get_primary_image_handle)             \
-  X(heif_image_handle_get_width) X(heif_image_handle_get_height)                                     \
-  X(heif_image_handle_get_list_of_thumbnail_IDs) X(heif_image_handle_get_thumbnail)                  \
-  X(heif_image_handle_has_alpha_channel) X(heif_image_handle_release) X(heif_decoding_options_alloc) \
-  X(heif_decoding_options_free) X(heif_decode_image) X(heif_image_get_plane_readonly)                \
-  X(heif_image_get_width) X(heif_image_get_height) X(heif_image_release)
-
-TOV_OPENED_LIBRARY(heif_functions, "libheif", TOV_LIBHEIF_SONAME, TOV_HEIF_FUNCTIONS);
-
-// libheif, once a file has needed it.
 const heif_functions* libheif = nullptr;
+
+namespace {
 
 // What the decoding holds, released whatever happens.
 struct heif_job {
@@ -71,7 +63,7 @@ size_t declared_length(const uint8_t* d, size_t n) {
     } else if (box == 0) {
       return n;  // the box runs to the end of the file
     }
-    if (box < 8 || box > max_file_bytes - at) return n;
+    if (box < 8 || box > max_whole_file_bytes - at) return n;
     at += box;
   }
   return at > n ? static_cast<size_t>(at) : n;
@@ -107,6 +99,21 @@ heif_image_handle* smallest_covering(heif_image_handle* primary, int width, int 
   return chosen;
 }
 
+// The bytes a decoding holds for each pixel at its peak: HEVC's and AV1's
+// decoders keep their reference picture, its copy for the filters and a
+// record of every block beside the picture libheif copies out and converts
+// to red, green and blue (measured on 12 MP pictures: up to 8 bytes a
+// pixel).
+constexpr size_t bytes_per_pixel = 8;
+
+// The most threads a single HEVC picture is decoded on: its rows of coding
+// blocks start one after another, so that more wait more than they decode.
+constexpr int max_hevc_threads = 8;
+
+// The most threads an AV1 picture is decoded on: a still picture gains
+// little from more, and each holds buffers of its own.
+constexpr int max_av1_threads = 4;
+
 }  // namespace
 
 int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& out, decode_report& report,
@@ -116,7 +123,7 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
   if (!libheif) return load_failed;
   // libheif keeps pointers into the bytes: they outlast the job.
   file_bytes bytes;
-  if (read_whole_file(file, max_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
+  if (read_whole_file(file, max_whole_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
   const uint8_t* data = bytes.data.get();
   size_t size = bytes.size;
   std::unique_ptr<uint8_t, decltype(&free)> padded(nullptr, &free);
@@ -139,10 +146,15 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
     return load_failed;
   }
   // The tiles of a HEIC grid (as phones write them) are decoded on threads
-  // where processors are free for them; the AV1 decoder already uses every
-  // free processor for each tile, so AVIF tiles are decoded one by one.
+  // where processors are free for them, each by libheif's own decoder; a
+  // single HEVC picture on libde265's threads instead (hevc_decoder.h). AV1
+  // pictures are decoded one by one, each on dav1d's threads
+  // (av1_decoder.h).
+  const heif_primary coded = read_heif_primary(data, size);
   const int processors = start_workers();
   libheif->heif_context_set_max_decoding_threads(job.context, avif || processors < 2 ? 0 : std::min(processors, 4));
+  if (avif) give_av1_decoder(job.context, std::min(processors, max_av1_threads));
+  else if (!coded.grid && processors > 1) give_hevc_decoder(job.context, std::min(processors, max_hevc_threads));
   heif_error error = libheif->heif_context_read_from_memory_without_copy(job.context, data, size, nullptr);
   if (error.code == heif_error_Ok) error = libheif->heif_context_get_primary_image_handle(job.context, &job.primary);
   if (error.code != heif_error_Ok) return fail(reason, avif, error);
@@ -156,10 +168,12 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
   job.chosen = smallest_covering(job.primary, report.source_width, report.source_height);
   const int width = libheif->heif_image_handle_get_width(job.chosen);
   const int height = libheif->heif_image_handle_get_height(job.chosen);
-  if (static_cast<long long>(width) * height > max_area) {
+  if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > max_area) {
     snprintf(reason, reason_bytes, "picture too large (%d x %d)", width, height);
     return load_failed;
   }
+  const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (size + area * bytes_per_pixel > max_decoding_bytes) return refuse_too_large(reason, width, height);
   heif_decoding_options* options = libheif->heif_decoding_options_alloc();
   if (!options) {
     snprintf(reason, reason_bytes, "out of memory");
@@ -168,7 +182,7 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
   options->convert_hdr_to_8bit = 1;
   const bool alpha = libheif->heif_image_handle_has_alpha_channel(job.chosen);
   error = libheif->heif_decode_image(job.chosen, &job.image, heif_colorspace_RGB,
-                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
+                                     alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
   libheif->heif_decoding_options_free(options);
   if (error.code != heif_error_Ok) return fail(reason, avif, error);
   int stride = 0;

@@ -1,7 +1,7 @@
 // JPEG through libjpeg-turbo, decoded at the smallest of its scales (1/8 to
 // 8/8) that still covers the picture's fitted size, so a large photograph is
 // never decoded at full size. A photograph whose Exif block says it was
-// taken turned is decoded whole (at that scale) and shown upright. A file
+// taken turned is fitted as stored and shown upright (upright.h). A file
 // that libjpeg gives up on part way shows what was decoded: the rows before
 // the error, or, when the error came before the first row (a progressive
 // file's later scan), the file again cut short before the damage.
@@ -13,6 +13,7 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
@@ -21,6 +22,7 @@
 #include "loader/picture/exif_orientation.h"
 #include "loader/picture/fit.h"
 #include "loader/picture/upright.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
@@ -38,7 +40,7 @@ struct jpeg_job {
   int upright_width = 0;       // the picture as it stands
   int upright_height = 0;
   int rows = 0;                // rows decoded
-  uint8_t* picture = nullptr;  // the stored picture, when turned
+  upright_fitter upright;      // the stored rows fitted upright
   long long error_at = -1;     // bytes of the file read when the error came
 };
 
@@ -48,8 +50,14 @@ void on_error(j_common_ptr info) {
   auto* job = reinterpret_cast<jpeg_job*>(info->err);
   char text[JMSG_LENGTH_MAX];
   info->err->format_message(info, text);
-  snprintf(job->reason, reason_bytes, "broken JPEG: %.160s", text);
-  if (job->file && info->is_decompressor) {
+  // Past the bound on memory libjpeg asks for a backing store, which it has not.
+  if (info->err->msg_code == JERR_NO_BACKING_STORE && info->is_decompressor) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    refuse_too_large(job->reason, d->image_width, d->image_height);
+  } else {
+    snprintf(job->reason, reason_bytes, "broken JPEG: %.160s", text);
+  }
+  if (job->file && info->is_decompressor && info->err->msg_code != JERR_NO_BACKING_STORE) {
     const auto* d = reinterpret_cast<j_decompress_ptr>(info);
     long long read = ftello(job->file);
     if (read >= 0 && d->src) job->error_at = read - static_cast<long long>(d->src->bytes_in_buffer);
@@ -87,17 +95,11 @@ int orientation_of(const jpeg_decompress_struct& info) {
 }
 
 // Ends a decoding that stopped part way with what it decoded, if anything:
-// the rows given to the fitter, or the stored picture turned upright (the
-// rows never decoded black).
-int keep_decoded(jpeg_job& job, const decode_report& report, picture_fitter& fitter, fitted_picture& out) {
+// the rows given to the fitter (the rows never decoded black).
+int keep_decoded(jpeg_job& job) {
   if (job.rows == 0) return load_failed;
-  if (!job.picture) {
-    fitter.finish();
-    return load_ok;
-  }
-  const stored_picture stored{job.picture, static_cast<size_t>(report.decoded_width) * 3, 3, report.decoded_width,
-                              report.decoded_height};
-  return fit_upright(stored, report.orientation, job.upright_width, job.upright_height, fitter, out);
+  job.upright.finish();
+  return load_ok;
 }
 
 // The decoding proper, between setjmp and the library's calls; nothing in
@@ -105,7 +107,7 @@ int keep_decoded(jpeg_job& job, const decode_report& report, picture_fitter& fit
 // memory when data is given, else from file.
 int run(jpeg_decompress_struct& info, jpeg_job& job, const uint8_t* data, size_t size, picture_fitter& fitter,
         fitted_picture& out, decode_report& report) {
-  if (setjmp(job.back)) return keep_decoded(job, report, fitter, out);
+  if (setjmp(job.back)) return keep_decoded(job);
   jpeg_create_decompress(&info);
   if (data) jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   else jpeg_stdio_src(&info, job.file);
@@ -130,20 +132,10 @@ int run(jpeg_decompress_struct& info, jpeg_job& job, const uint8_t* data, size_t
   report.decoded_height = static_cast<int>(info.output_height);
   const int width = report.decoded_width, height = report.decoded_height;
   const size_t row_bytes = static_cast<size_t>(width) * 3;
-  bool whole = report.orientation != orientation_upright;
-  if (whole && row_bytes * static_cast<size_t>(height) > max_upright_bytes) {
-    whole = false;  // too large to turn: shown as stored
-    report.orientation = orientation_upright;
-    job.upright_width = report.source_width;
-    job.upright_height = report.source_height;
-  }
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&info);
-  if (whole) {
-    // Turned: the stored rows are gathered (in the pool that lasts until
-    // the decoder is destroyed), then read out upright.
-    job.picture = static_cast<uint8_t*>((*info.mem->alloc_large)(common, JPOOL_PERMANENT, row_bytes * height));
-    memset(job.picture, 0, row_bytes * height);
-  }
+  // A progressive file's coefficients are held whole by libjpeg: no more
+  // than the loader's bound (past it libjpeg stops with an error).
+  info.mem->max_memory_to_use = static_cast<long>(max_decoding_bytes);
   jpeg_start_decompress(&info);
   int components = info.output_components;
   JSAMPARRAY line = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE,
@@ -151,29 +143,17 @@ int run(jpeg_decompress_struct& info, jpeg_job& job, const uint8_t* data, size_t
   JSAMPARRAY rgb = line;
   if (cmyk) rgb = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(row_bytes), 1);
   report.buffer_bytes = static_cast<size_t>(width) * static_cast<size_t>(components + (cmyk ? 3 : 0));
-  if (!whole) {
-    fitter.begin(job.upright_width, job.upright_height, width, height, out);
-    while (info.output_scanline < info.output_height) {
-      if (jpeg_read_scanlines(&info, line, 1) != 1) break;
-      if (cmyk) cmyk_to_rgb(line[0], rgb[0], width, info.saw_Adobe_marker);
-      fitter.row(rgb[0]);
-      ++job.rows;
-    }
-    // What was decoded stands, whatever follows the last row in the file.
-    jpeg_finish_decompress(&info);
-    fitter.finish();
-    return load_ok;
-  }
-  report.buffer_bytes += row_bytes * height + static_cast<size_t>(turns ? height : width) * 3;
+  job.upright.begin(fitter, report.orientation, job.upright_width, job.upright_height, width, height, out);
   while (info.output_scanline < info.output_height) {
-    uint8_t* row = job.picture + row_bytes * info.output_scanline;
     if (jpeg_read_scanlines(&info, line, 1) != 1) break;
-    if (cmyk) cmyk_to_rgb(line[0], row, width, info.saw_Adobe_marker);
-    else memcpy(row, line[0], row_bytes);
+    if (cmyk) cmyk_to_rgb(line[0], rgb[0], width, info.saw_Adobe_marker);
+    job.upright.row(rgb[0]);
     ++job.rows;
   }
+  // What was decoded stands, whatever follows the last row in the file.
   jpeg_finish_decompress(&info);
-  return keep_decoded(job, report, fitter, out);
+  job.upright.finish();
+  return load_ok;
 }
 
 // Decodes from file, or from the bytes in memory when data is given; tells
@@ -221,8 +201,6 @@ size_t cut_before_damage(const uint8_t* data, size_t size, long long error_at) {
   return last;
 }
 
-// The largest file read whole for the band or the scan decoder.
-constexpr long max_band_file = 64L << 20;
 
 // The bytes of a file's start looked at for a progressive frame.
 constexpr size_t head_bytes = 64 * 1024;
@@ -235,7 +213,7 @@ bool decode_whole_file(FILE* file, picture_fitter& fitter, fitted_picture& out, 
   if (fseek(file, 0, SEEK_END) != 0) return false;
   long size = ftell(file);
   rewind(file);
-  if (size <= 0 || size > max_band_file) return false;
+  if (size <= 0 || size > static_cast<long>(max_whole_file_bytes)) return false;
   const bool bands = jpeg_bands_allowed && size >= static_cast<long>(band_min_bytes) * bands_that_win &&
                      start_workers() >= bands_that_win;
   if (!bands) {
@@ -248,7 +226,7 @@ bool decode_whole_file(FILE* file, picture_fitter& fitter, fitted_picture& out, 
   }
   char unused[reason_bytes];
   file_bytes bytes;
-  if (read_whole_file(file, static_cast<size_t>(max_band_file), band_padding, bytes, unused) != load_ok ||
+  if (read_whole_file(file, max_whole_file_bytes, band_padding, bytes, unused) != load_ok ||
       bytes.size == 0)
     return false;
   if (decode_jpeg_scans(bytes.data.get(), bytes.size, fitter, out, report) == scans_ok) return true;
@@ -272,7 +250,7 @@ int decode_jpeg(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   if (error_at <= 0 || report.decoded_width == 0) return load_failed;
   file_bytes bytes;
   char again[reason_bytes];
-  if (read_whole_file(file, max_file_bytes, 2, bytes, again) != load_ok) return load_failed;
+  if (read_whole_file(file, max_whole_file_bytes, 2, bytes, again) != load_ok) return load_failed;
   const size_t cut = cut_before_damage(bytes.data.get(), bytes.size, error_at);
   if (cut == 0) return load_failed;
   bytes.data[cut] = 0xFF;  // end of image

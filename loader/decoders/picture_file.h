@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "loader/decoders/decode.h"
+#include "loader/picture/memory_bound.h"
 
 namespace tov::loader {
 
@@ -21,9 +22,6 @@ struct file_bytes {
   std::unique_ptr<uint8_t[]> data;
   size_t size = 0;  // bytes of the file
 };
-
-// The largest file read whole into memory.
-inline constexpr size_t max_file_bytes = size_t{256} << 20;
 
 // Reads file from its start into bytes, with padding zero bytes after its
 // end, and leaves the file at its start again. Returns load_ok, or

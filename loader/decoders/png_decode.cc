@@ -15,13 +15,15 @@
 #include "loader/decoders/own_decoder.h"
 #include "loader/decoders/png_rows.h"
 #include "loader/picture/alpha_over_black.h"
+#include "loader/picture/memory_bound.h"
 
 namespace tov::loader {
 
 namespace {
 
-// An interlaced picture is held whole, 4 bytes a pixel: at most 256 MB.
-constexpr long long max_interlaced_area = 1LL << 26;
+// An interlaced picture is held whole, 4 bytes a pixel, within the bound
+// on memory.
+constexpr long long max_interlaced_area = static_cast<long long>(max_decoding_bytes / 4);
 
 // What the decoding holds, kept outside the frame that calls setjmp.
 struct png_job {
@@ -102,10 +104,8 @@ int run(png_job& job, FILE* file, picture_fitter& fitter, fitted_picture& out,
   png_set_gray_to_rgb(job.png);
   png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
   int passes = png_set_interlace_handling(job.png);
-  if (passes > 1 && static_cast<long long>(width) * height > max_interlaced_area) {
-    snprintf(job.reason, reason_bytes, "interlaced PNG too large (%d x %d)", width, height);
-    return load_failed;
-  }
+  if (passes > 1 && static_cast<long long>(width) * height > max_interlaced_area)
+    return refuse_too_large(job.reason, width, height);
   png_read_update_info(job.png, job.info);
   size_t stride = static_cast<size_t>(width) * 4;
   size_t rows = passes > 1 ? static_cast<size_t>(height) : 1;

@@ -3,7 +3,9 @@
 // areas, as the fitter does), incrementally, so that a file cut short shows
 // the rows it holds. Of an animation, the first frame on its canvas, found
 // by the demuxer (which also reads an animation cut short after it). An
-// Exif orientation in the file's EXIF chunk is applied.
+// Exif orientation in the file's EXIF chunk is applied. libwebp holds a
+// lossless picture (and a lossy one's alpha) whole while it decodes it: a
+// picture for which that would pass the loader's bound is refused.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,6 +16,7 @@
 #include "loader/decoders/decode.h"
 #include "loader/decoders/picture_file.h"
 #include "loader/picture/exif_orientation.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/upright.h"
 
 namespace tov::loader {
@@ -56,7 +59,7 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
                 char (&reason)[reason_bytes]) {
   report.format = "WebP";
   file_bytes bytes;
-  if (read_whole_file(file, max_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
+  if (read_whole_file(file, max_whole_file_bytes, 0, bytes, reason) != load_ok) return load_failed;
   webp_job job;
   if (!WebPInitDecoderConfig(&job.config)) return fail(reason, "libwebp of another version");
   const uint8_t* data = bytes.data.get();
@@ -90,6 +93,12 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   report.source_width = turns ? canvas_height : canvas_width;
   report.source_height = turns ? canvas_width : canvas_height;
 
+  // What libwebp holds of the frame while it decodes it: a lossless one
+  // whole (4 bytes a pixel), a lossy one's alpha plane and its coded form
+  // (2 bytes a pixel).
+  const size_t frame_area = static_cast<size_t>(frame_width) * static_cast<size_t>(frame_height);
+  const WebPBitstreamFeatures& features = job.config.input;
+  size_t held = bytes.size + (features.format == 2 ? 4 * frame_area : features.has_alpha ? 2 * frame_area : 0);
   // A frame that is the whole canvas is decoded at the fitted size (turned
   // back to the stored orientation).
   int fitted_width = 0, fitted_height = 0;
@@ -104,6 +113,8 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
     width = frame_width;
     height = frame_height;
   }
+  held += static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  if (held > max_decoding_bytes) return refuse_too_large(reason, canvas_width, canvas_height);
   job.config.output.colorspace = MODE_rgbA;  // premultiplied: the colour already over black
   job.decoder = WebPIDecode(nullptr, 0, &job.config);
   if (!job.decoder) return fail(reason, "out of memory");
@@ -126,22 +137,25 @@ int decode_webp(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
       return fail(reason, "out of memory");
     return load_ok;
   }
-  // A first frame smaller than its canvas: laid on a black canvas.
-  const size_t canvas_stride = static_cast<size_t>(canvas_width) * 3;
-  if (canvas_stride * static_cast<size_t>(canvas_height) > max_upright_bytes) return fail(reason, "WebP canvas too large");
-  std::unique_ptr<uint8_t[]> canvas(new (std::nothrow) uint8_t[canvas_stride * canvas_height]());
-  if (!canvas) return fail(reason, "out of memory");
-  report.buffer_bytes += canvas_stride * canvas_height;
+  // A first frame smaller than its canvas: laid on a black canvas, a
+  // canvas row at a time.
+  std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[static_cast<size_t>(canvas_width) * 3]);
+  if (!line) return fail(reason, "out of memory");
   report.decoded_width = report.source_width;
   report.decoded_height = report.source_height;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = rgba + static_cast<size_t>(y) * stride;
-    uint8_t* d = canvas.get() + static_cast<size_t>(top + y) * canvas_stride + static_cast<size_t>(left) * 3;
-    for (int x = 0; x < width; ++x, s += 4, d += 3) memcpy(d, s, 3);
+  upright_fitter upright;
+  upright.begin(fitter, report.orientation, report.source_width, report.source_height, canvas_width, canvas_height,
+                out);
+  for (int y = 0; y < canvas_height; ++y) {
+    std::memset(line.get(), 0, static_cast<size_t>(canvas_width) * 3);
+    if (y >= top && y < top + height) {
+      const uint8_t* s = rgba + static_cast<size_t>(y - top) * stride;
+      uint8_t* d = line.get() + static_cast<size_t>(left) * 3;
+      for (int x = 0; x < width; ++x, s += 4, d += 3) memcpy(d, s, 3);
+    }
+    upright.row(line.get());
   }
-  const stored_picture stored{canvas.get(), canvas_stride, 3, canvas_width, canvas_height};
-  if (fit_upright(stored, report.orientation, report.source_width, report.source_height, fitter, out) != load_ok)
-    return fail(reason, "out of memory");
+  upright.finish();
   return load_ok;
 }
 

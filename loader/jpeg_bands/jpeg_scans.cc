@@ -17,6 +17,7 @@
 #include "loader/jpeg_bands/block_means.h"
 #include "loader/jpeg_bands/jpeg_huffman.h"
 #include "loader/jpeg_bands/jpeg_layout.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/workers.h"
 
 namespace tov::loader {
@@ -114,6 +115,16 @@ class scan_decoder {
     dc_only_ = true;
     for (int c = 0; c < shape_.components; ++c)
       dc_only_ &= shape_.comps[c].cells.across * shape_.comps[c].cells.down == 1;
+    // The records, with the file and a scan's unstuffed copy of its data,
+    // within the bound on memory; a larger picture is libjpeg's to refuse.
+    size_t total = 2 * size_;
+    for (int c = 0; c < shape_.components; ++c) {
+      const size_t blocks = static_cast<size_t>(shape_.mcus_across) * shape_.mcus_down *
+                            (c == 0 ? static_cast<size_t>(shape_.luma_h) * shape_.luma_v : 1);
+      const size_t cells = static_cast<size_t>(shape_.comps[c].cells.across) * shape_.comps[c].cells.down;
+      total += blocks * (sizeof(int32_t) + (dc_only_ ? 0 : cells * sizeof(float) + 2 * sizeof(uint64_t)));
+    }
+    if (total > max_decoding_bytes) return false;
     for (int c = 0; c < shape_.components; ++c) {
       component_blocks& k = blocks_[c];
       k.h = c == 0 ? shape_.luma_h : 1;

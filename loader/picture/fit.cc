@@ -26,21 +26,35 @@ void fit_size(int width, int height, int& fitted_width, int& fitted_height) {
 
 void picture_fitter::begin(int source_width, int source_height, int decoded_width,
                            int decoded_height, fitted_picture& out) {
-  out_ = &out;
-  in_width_ = decoded_width;
-  in_height_ = decoded_height;
   fit_size(source_width, source_height, out_width_, out_height_);
   out_width_ = std::min(out_width_, decoded_width);
   out_height_ = std::min(out_height_, decoded_height);
-  source_row_ = 0;
-  target_row_ = 0;
-  row_sum_.fill(0);
-  area_sum_.fill(0);
   out.rgb.fill(0);
   out.width = out_width_;
   out.height = out_height_;
   out.left = (screen_width - out_width_) / 2;
   out.top = (screen_height - out_height_) / 2;
+  start(decoded_width, decoded_height, out.rgb.data() + (out.top * screen_width + out.left) * 3,
+        screen_width * 3);
+}
+
+void picture_fitter::begin_packed(int decoded_width, int decoded_height, int fitted_width, int fitted_height,
+                                  uint8_t* pixels) {
+  out_width_ = std::clamp(fitted_width, 1, std::max(decoded_width, 1));
+  out_height_ = std::clamp(fitted_height, 1, std::max(decoded_height, 1));
+  std::fill(pixels, pixels + static_cast<size_t>(out_width_) * out_height_ * 3, uint8_t{0});
+  start(decoded_width, decoded_height, pixels, static_cast<size_t>(out_width_) * 3);
+}
+
+void picture_fitter::start(int decoded_width, int decoded_height, uint8_t* target, size_t stride) {
+  target_ = target;
+  target_stride_ = stride;
+  in_width_ = decoded_width;
+  in_height_ = decoded_height;
+  source_row_ = 0;
+  target_row_ = 0;
+  row_sum_.fill(0);
+  area_sum_.fill(0);
   weight_ = uint64_t(std::max(in_width_, 1)) * uint64_t(std::max(in_height_, 1));
   reciprocal_ = 1.0 / static_cast<double>(weight_);
   // Across, on the common scale of row(): fitted column x covers
@@ -62,11 +76,10 @@ void picture_fitter::begin(int source_width, int source_height, int decoded_widt
 // every overlap is a whole number and each fitted pixel's weights add up
 // to in_width. Reducing, a decoded pixel overlaps at most two fitted ones.
 void picture_fitter::row(const uint8_t* rgb) {
-  if (!out_ || source_row_ >= in_height_) return;
+  if (!target_ || source_row_ >= in_height_) return;
   if (out_width_ == in_width_ && out_height_ == in_height_) {
     // Not reduced: the row is the fitted row.
-    std::copy(rgb, rgb + in_width_ * 3,
-              out_->rgb.data() + ((out_->top + source_row_) * screen_width + out_->left) * 3);
+    std::copy(rgb, rgb + in_width_ * 3, target_ + static_cast<size_t>(source_row_) * target_stride_);
     ++source_row_;
     ++target_row_;
     return;
@@ -116,7 +129,7 @@ void picture_fitter::row(const uint8_t* rgb) {
 // Writes the gathered fitted row, each channel the rounded mean.
 void picture_fitter::emit_row() {
   if (target_row_ >= out_height_) return;
-  uint8_t* dst = out_->rgb.data() + ((out_->top + target_row_) * screen_width + out_->left) * 3;
+  uint8_t* dst = target_ + static_cast<size_t>(target_row_) * target_stride_;
   const uint64_t* area = area_sum_.data();
   for (int i = 0; i < out_width_ * 3; ++i) dst[i] = rounded_mean(area[i], weight_, reciprocal_);
   ++target_row_;
@@ -125,9 +138,9 @@ void picture_fitter::emit_row() {
 void picture_fitter::finish() {
   // A picture cut short: what was gathered of the last row stands, the rows
   // below stay black.
-  if (!out_) return;
+  if (!target_) return;
   if (source_row_ < in_height_ && source_row_ > 0 && target_row_ < out_height_) emit_row();
-  out_ = nullptr;
+  target_ = nullptr;
 }
 
 bool decode_for_detail = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "loader/picture/picture.h"
@@ -50,6 +51,13 @@ class picture_fitter {
   void begin(int source_width, int source_height, int decoded_width, int decoded_height,
              fitted_picture& out);
 
+  // Starts a picture decoded as decoded_width x decoded_height, reduced to
+  // exactly fitted_width x fitted_height (at most the decoded size, and
+  // fitted_width x fitted_height at most screen_pixels) and written packed
+  // into pixels (fitted_width x 3 bytes a row), which it clears to black.
+  void begin_packed(int decoded_width, int decoded_height, int fitted_width, int fitted_height,
+                    uint8_t* pixels);
+
   // Takes the next decoded row: decoded_width pixels of red, green, blue.
   void row(const uint8_t* rgb);
 
@@ -61,6 +69,8 @@ class picture_fitter {
 
  private:
   void emit_row();
+  // Begins the reduction into target (rows stride bytes apart).
+  void start(int decoded_width, int decoded_height, uint8_t* target, size_t stride);
 
   // Where fitted column x's decoded pixels begin and end (first and last
   // are partly covered, with the weights given; those between wholly).
@@ -69,7 +79,8 @@ class picture_fitter {
     uint32_t first_weight, last_weight;
   };
 
-  fitted_picture* out_ = nullptr;
+  uint8_t* target_ = nullptr;  // the fitted picture's first pixel, or nullptr between pictures
+  size_t target_stride_ = 0;   // bytes from one of its rows to the next
   int in_width_ = 0, in_height_ = 0;  // decoded size
   int out_width_ = 0, out_height_ = 0;
   int source_row_ = 0;  // decoded rows taken

@@ -75,7 +75,7 @@ void write_webp(const std::string& path, int w, int h, const painter& paint, boo
 }
 
 void write_heif(const std::string& path, int w, int h, const painter& paint, bool avif, int orientation,
-                const std::string& exif) {
+                const std::string& exif, const char* chroma) {
   heif_image* image = nullptr;
   if (!heif_ok(heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image))) return;
   heif_ok(heif_image_add_plane(image, heif_channel_interleaved, w, h, 8));
@@ -88,7 +88,7 @@ void write_heif(const std::string& path, int w, int h, const painter& paint, boo
   if (heif_ok(heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC,
                                                   &encoder))) {
     heif_encoder_set_lossy_quality(encoder, 95);
-    heif_encoder_set_parameter(encoder, "chroma", "444");
+    heif_encoder_set_parameter(encoder, "chroma", chroma);
     if (avif) heif_encoder_set_parameter(encoder, "speed", "8");
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = static_cast<heif_orientation>(orientation);

@@ -15,10 +15,11 @@ namespace tov::testing {
 void write_webp(const std::string& path, int w, int h, const painter& paint, bool lossless, int orientation = 0);
 
 // Writes a HEIC (x265) or, with avif, an AVIF (aom), of high quality and
-// full chroma, the orientation as the file's turn and mirror; an Exif
-// block, when given, as the picture's Exif item.
+// full chroma (or the chroma given: "420", "422"), the orientation as the
+// file's turn and mirror; an Exif block, when given, as the picture's Exif
+// item.
 void write_heif(const std::string& path, int w, int h, const painter& paint, bool avif, int orientation = 1,
-                const std::string& exif = "");
+                const std::string& exif = "", const char* chroma = "444");
 
 // How write_tiff stores a picture.
 enum class tiff_kind {
