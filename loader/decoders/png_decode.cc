@@ -36,7 +36,13 @@ struct png_job {
   int width = 0, height = 0;
   bool interlaced = false;
   bool cut_short = false;     // read past the end of the file
+  size_t zeros_given = 0;     // bytes of zeros given past the end
 };
+
+// The zeros given past the end of a file cut short, at most: more than one
+// read of coded data asks for, so the last block decodes; a chunk that
+// declares more data than that is damage, not worth gigabytes of zeros.
+constexpr size_t max_zeros_past_end = size_t{64} << 10;
 
 // A file that breaks off part way shows the rows read: those handed on
 // already, or the whole picture as far as its passes got (the rest black).
@@ -62,14 +68,18 @@ int keep_read(png_job& job, picture_fitter& fitter) {
 // libpng reads through this. Past the end of a file cut short it gets
 // zeros, so that the rows before the cut decode (libpng asks for whole
 // blocks of coded data and would refuse the last, short one); the zeros
-// then end the decoding as damage.
+// then end the decoding as damage, and so does asking for more zeros than
+// max_zeros_past_end (a cut chunk that declares gigabytes of data).
 void read_file(png_structp png, png_bytep data, size_t length) {
   auto* file = static_cast<FILE*>(png_get_io_ptr(png));
   const size_t got = fread(data, 1, length, file);
   if (got == length) return;
   if (ferror(file)) png_error(png, "Read Error");
+  auto* job = static_cast<png_job*>(png_get_error_ptr(png));
+  job->cut_short = true;
+  job->zeros_given += length - got;
+  if (job->zeros_given > max_zeros_past_end) png_error(png, "cut short");
   memset(data + got, 0, length - got);
-  static_cast<png_job*>(png_get_error_ptr(png))->cut_short = true;
 }
 
 // A fatal error: keep libpng's message and jump back.
