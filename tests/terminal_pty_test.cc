@@ -22,11 +22,6 @@ namespace {
 // The kitty image's deletion, data and placements.
 const std::string image_deleted = "\x1b_Ga=d,d=I,i=9801,q=2\x1b\\";
 
-// kitty's answers to the queries, as recorded: graphics, keyboard
-// protocol, cell and text area sizes, device attributes.
-const std::string kitty_answers =
-    "\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;16;8t\x1b[4;400;640t\x1b[?62;c";
-
 // Generous for a loaded machine; never a condition of passing.
 constexpr double seconds = 20;
 
@@ -48,14 +43,20 @@ TEST(TerminalPtyAnswersTest, LateAnswersAreNeverTakenForKeys) {
   term.set_answers(kitty_answers, 0.6);  // well after the first wait gave up
   ASSERT_TRUE(term.start({TOV_TERMINAL_PROBE}, "/", {"TMUX=", "TERM=xterm-256color"}));
   ASSERT_TRUE(term.read_until("press a key:", seconds)) << term.output();
-  // The queries went out in one write, the kitty graphics query first and
-  // the device attributes query last.
-  EXPECT_NE(term.output().find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?u\x1b[16t\x1b[14t\x1b[c"),
-            std::string::npos);
-  // The answers come while the probe waits for a key: taken out, and the
-  // keyboard protocol they offer pushed.
+  // The first round of queries went out in one write, the version first and
+  // the device attributes query last; the kitty graphics query waits for
+  // its answers.
+  const std::string first_round = "\x1b[>0q\x1b[?u\x1b[16t\x1b[14t\x1b[c";
+  const std::string graphics_round = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+  EXPECT_NE(term.output().find(first_round), std::string::npos);
+  EXPECT_EQ(term.output().find("\x1b_G"), std::string::npos);
+  // The answers come while the probe waits for a key: taken out, the
+  // keyboard protocol they offer pushed, and the graphics query sent, its
+  // answers taken out too when they come as late.
   ASSERT_TRUE(term.read_until("\x1b[>25u", seconds)) << term.output();
-  term.pump(0.3);
+  ASSERT_TRUE(term.read_until(graphics_round, seconds)) << term.output();
+  EXPECT_LT(term.output().find(first_round), term.output().find(graphics_round));
+  term.pump(0.9);
   EXPECT_EQ(term.output().find("got "), std::string::npos) << term.output();
   term.send("x");
   ASSERT_TRUE(term.read_until("got x", seconds)) << term.output();
