@@ -19,7 +19,7 @@ namespace {
 struct fault_record {
   char kind[12];   // "open", "read", "write", ... ("" when unused)
   int remaining;   // calls of the kind until it fires
-  int err;         // errno it fails with, or fault_kill
+  int err;         // errno it fails with, or fault_kill or fault_stop
   void (*hook)();  // run instead of failing, when set
 };
 
@@ -35,7 +35,7 @@ constexpr errno_name errno_names[] = {
     {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EPERM", EPERM},
     {"EINTR", EINTR},   {"EEXIST", EEXIST}, {"ENOENT", ENOENT}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
-    {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"KILL", fault_kill},
+    {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"KILL", fault_kill}, {"STOP", fault_stop},
 };
 
 // Reads an errno given as a number or a name; 0 when it is neither.
@@ -62,6 +62,10 @@ bool fault_fires(const char* kind) {
       continue;
     }
     if (f.err == fault_kill) std::raise(SIGKILL);
+    if (f.err == fault_stop) {
+      std::raise(SIGSTOP);
+      continue;
+    }
     if (!fired) err = f.err;
     fired = true;
   }
