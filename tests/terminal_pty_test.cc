@@ -3,7 +3,8 @@
 // not at all, and no answer ever reaches the program as keys; the keyboard
 // protocol is pushed once the late answers are in; typed keys go through
 // either way. A kitty picture leaves the terminal with the program, at its
-// end and when a signal ends it.
+// end and when a signal ends it. A run that only prints writes its lines and
+// not one escape sequence; no run leaves an answer for the shell.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ namespace {
 
 #ifndef TOV_TERMINAL_PROBE
 #define TOV_TERMINAL_PROBE "terminal_probe"
+#endif
+#ifndef TOV_BINARY
+#define TOV_BINARY "tov"
 #endif
 
 // The kitty image's deletion, data and placements.
@@ -130,6 +134,73 @@ TEST(TerminalPtyPicturesTest, AKittyPictureShownBeforeLateAnswersStillLeaves) {
   EXPECT_EQ(term.wait_exit(seconds), 128 + 2) << term.output().substr(answered);
   EXPECT_NE(term.output().find(image_deleted, answered), std::string::npos)
       << term.output().substr(answered);
+}
+
+// The run on a terminal that answers as kitty, from a shell that then
+// reads, for half a second, whatever waits in the terminal's input: the
+// program's output, its exit code and what it left for the shell.
+struct shell_run {
+  std::string out;   // what was written to the terminal up to "exit="
+  int exit_code;     // the program's exit code, -1 when it never ended
+  std::string left;  // what the shell read after it (cat -v), "?" when none came
+};
+
+shell_run run_from_a_shell(const std::string& arguments, double answer_delay) {
+  pty_terminal term;
+  term.set_answers(kitty_answers, answer_delay);
+  const std::string line = std::string(TOV_BINARY) + " " + arguments +
+                           "; echo exit=$?; stty -icanon -echo min 0 time 5; printf 'left['; cat -v; echo ']left'";
+  shell_run run{"", -1, "?"};
+  if (!term.start({"/bin/sh", "-c", line}, "/", {"TMUX=", "TERM=xterm-kitty", "TOV_PICTURES="})) return run;
+  if (!term.read_until("]left\r\n", seconds)) return run;
+  const std::string& out = term.output();
+  const size_t exit_at = out.rfind("exit=");
+  const size_t left_at = out.rfind("left[");
+  if (exit_at == std::string::npos || left_at == std::string::npos) return run;
+  run.out = out.substr(0, exit_at);
+  run.exit_code = std::atoi(out.c_str() + exit_at + 5);
+  run.left = out.substr(left_at + 5, out.rfind("]left\r\n") - left_at - 5);
+  return run;
+}
+
+// A run that only prints: its lines where the cursor is, in UTF-8, the line
+// ends as the terminal makes them; no escape sequence at all (no query, no
+// clearing), and nothing left for the shell.
+TEST(TerminalPtyPrintingTest, ARunThatOnlyPrintsSendsNothingButItsLines) {
+  const struct {
+    const char* arguments;
+    std::string starts;
+    int exit_code;
+  } cases[] = {
+      {"--help", "Usage: tov DIR\r\n       tov --help | --version\r\n\r\n", 0},
+      {"--version", "TOV 3.00\r\n", 0},
+      {"a b", "\t\t TOV.exe Ver. 3.00 \r\n\r\n\t\t 立ち上げかた\r\n\r\n\t\t TOV.exe [DIR]\r\n\r\n"
+              "\t\t DIR : GLOAD.dat CPDIR.p?のあるディレクトリを指定して下さい。\r\n", 1},
+      {"", "\t\t TOV.exe Ver. 3.00 \r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("tov ") + c.arguments);
+    const shell_run run = run_from_a_shell(c.arguments, 0);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
+    EXPECT_EQ(run.out.rfind(c.starts, 0), 0u) << run.out;
+    if (std::string(c.arguments) == "a b") {
+      EXPECT_EQ(run.out, c.starts);  // the designed usage text, and nothing else
+    }
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    EXPECT_EQ(run.left, "");
+  }
+}
+
+// A run that takes the terminal and ends at once (the data directory
+// cannot be read) on a terminal whose answers come after the first wait
+// gives them up: it reads them all (both rounds) before it ends, so none
+// is typed at the shell's prompt.
+TEST(TerminalPtyPrintingTest, NoAnswerIsLeftForTheShell) {
+  const shell_run run = run_from_a_shell("/nonexistent-data-directory/", 0.3);
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("\x1b[>0q"), std::string::npos) << run.out;   // it asked
+  EXPECT_NE(run.out.find("\x1b_Gi=31,"), std::string::npos) << run.out;  // and asked again
+  EXPECT_EQ(run.left, "");
 }
 
 }  // namespace

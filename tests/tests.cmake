@@ -107,7 +107,7 @@ tov_test(settings_file_test     SUPPORT bytes data_dir fixture LINKS tov_datafil
 tov_test(settings_screen_test   SUPPORT bytes fixture LINKS tov_screens tov_shared tov_platform)
 tov_test(signals_tmux_test      SUPPORT bytes programs terminal RUNS tov)
 tov_test(sjis_test              LINKS tov_pc98)
-tov_test(terminal_pty_test      SUPPORT picture_layer terminal RUNS terminal_probe tovload)
+tov_test(terminal_pty_test      SUPPORT picture_layer terminal RUNS tov terminal_probe tovload)
 tov_test(terminal_replies_test  LINKS tov_terminal)
 tov_test(terminal_tmux_test     SUPPORT bytes terminal RUNS tov terminal_probe display_child)
 tov_test(title_bar_test         SUPPORT bytes fixture LINKS tov_screens tov_shared tov_platform tov_pc98)
