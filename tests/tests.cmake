@@ -89,6 +89,7 @@ tov_test(page_editor_test       SUPPORT bytes fixture machine LINKS tov_screens 
 tov_test(palette_choice_test    SUPPORT fitted LINKS tov_colours)
 tov_test(picture_kitty_test     SUPPORT fixture picture_layer LINKS tov_platform tov_present ZLIB::ZLIB)
 tov_test(picture_layer_test     SUPPORT picture_layer LINKS tov_present)
+tov_test(picture_removal_test   SUPPORT fixture picture_layer LINKS tov_platform tov_present)
 tov_test(picture_sixel_test     SUPPORT drawing fixture picture_layer LINKS tov_platform tov_present)
 tov_test(picture_symbols_test   SUPPORT fixture picture_layer LINKS tov_platform tov_present)
 tov_test(pictures_tmux_test     SUPPORT terminal RUNS tov tovload)

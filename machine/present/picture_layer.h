@@ -59,6 +59,10 @@ struct picture_method {
   // Forgets what the terminal holds of the picture (a new terminal, a new
   // machine); null when the method keeps nothing.
   void (*reset)() = nullptr;
+  // Appends what takes the picture off the terminal besides erasing the
+  // cells it covers (an image the terminal holds apart from its cells),
+  // for a way out that draws no last frame (a signal, a stop); null: none.
+  void (*take_off)(std::string* out) = nullptr;
 };
 
 // The method that shows no picture.

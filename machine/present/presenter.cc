@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "machine/system/utf8.h"
+#include "machine/terminal/terminal.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/character_halves.h"
 #include "machine/present/picture_layer.h"
@@ -427,6 +428,60 @@ std::string build_frame() {
   return std::move(frame.out);
 }
 
+// True for a look that shows the picture: its pixels left standing, a block
+// symbol of it, or a character on the picture's colour.
+bool shows_picture(const cell_look& look) {
+  return (look.flags & look_untouched) ||
+         (look.background != colour_default && (look.background & colour_rgb));
+}
+
+// The removal last handed to the terminal.
+std::string picture_removal;
+
+// What takes the picture off the terminal as it now stands, for a way out
+// that draws no last frame (a signal, a stop): what the method holds apart
+// from the cells, then every cell that shows the picture erased in the
+// terminal's own colours, run by run; the terminal cleared instead where
+// the runs would not fit. Handed to the terminal when it changed.
+void update_picture_removal() {
+  std::string out;
+  if (picture_layer().take_off) picture_layer().take_off(&out);
+  std::string cells;
+  if (!view.notice_shown) {
+    const int columns = view.columns < text_columns ? view.columns : text_columns;
+    const int rows = view.rows < text_lines ? view.rows : text_lines;
+    for (int row = view.first_row; row < view.first_row + rows && row < text_lines; ++row) {
+      for (int column = 0; column < columns;) {
+        const cell_look* shown = &view.shown[row * text_columns];
+        if (!shows_picture(shown[column])) {
+          ++column;
+          continue;
+        }
+        int end = column;
+        while (end < columns && shows_picture(shown[end])) ++end;
+        char erase[24];
+        append_move(&cells, column, row - view.first_row);
+        std::snprintf(erase, sizeof erase, "\x1b[%dX", end - column);
+        cells += erase;
+        column = end;
+      }
+    }
+  }
+  if (!cells.empty()) {
+    out += pen_reset;
+    out += cells;
+  }
+  if (out.size() > static_cast<size_t>(picture_removal_bytes)) {
+    out.clear();
+    if (picture_layer().take_off) picture_layer().take_off(&out);
+    out += pen_reset;
+    out += "\x1b[2J";
+  }
+  if (out == picture_removal) return;
+  picture_removal = out;
+  terminal_set_picture_removal(picture_removal);
+}
+
 }  // namespace
 
 void presenter_reset(int columns, int rows) {
@@ -465,7 +520,13 @@ void presenter_invalidate() {
   view.notice_shown = false;
 }
 
-std::string presenter_frame() { return build_frame(); }
+std::string presenter_frame() {
+  std::string out = build_frame();
+  update_picture_removal();
+  return out;
+}
+
+const std::string& presenter_picture_removal() { return picture_removal; }
 
 bool presenter_picture_visible() { return current_picture().visible; }
 
@@ -475,6 +536,7 @@ std::string presenter_final_frame() {
   view.last_frame = true;
   std::string out = build_frame();
   view.last_frame = false;
+  update_picture_removal();
   return out;
 }
 

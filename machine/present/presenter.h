@@ -52,6 +52,13 @@ void presenter_text_cleared();
 // The presenter takes them as drawn.
 std::string presenter_frame();
 
+// What takes the picture off the terminal as the last frame left it, which
+// the terminal writes on a way out that draws no last frame (a signal, a
+// stop): the image a method holds apart from the cells deleted (kitty) and
+// every cell that shows the picture erased (sixel pixels, block symbols, a
+// character on the picture's colour). Empty while no picture shows.
+const std::string& presenter_picture_removal();
+
 // True when the graphics layer holds a picture to show (the display on and
 // something other than black in it).
 bool presenter_picture_visible();
