@@ -190,7 +190,7 @@ bool can_bridge_blanks(int row, int first, int last, const pen_state& pen) {
 }
 
 // The frame for a terminal too small for the screen: the picture taken off,
-// the terminal cleared and the notice in its first row, once; the screen is
+// the terminal cleared and the notice in its first rows, once; the screen is
 // drawn whole when the size is back.
 std::string notice_frame() {
   std::string out;
@@ -202,11 +202,13 @@ std::string notice_frame() {
   }
   append_clear(&out);
   picture_layer().begin_frame(&out, picture_view);
-  std::string line = size_notice(view.columns, view.rows);
-  if (static_cast<int>(line.size()) > view.columns) line.resize(view.columns > 0 ? view.columns : 0);
+  std::string lines[2];
+  const int count = size_notice_lines(view.columns, view.rows, lines);
   out += pen_reset;
-  out += cursor_home;
-  out += line;
+  for (int i = 0; i < count; ++i) {
+    append_move(&out, 0, i);
+    out += lines[i];
+  }
   view.notice_shown = true;
   view.cleared_needed = true;
   view.cursor_known = false;
@@ -538,6 +540,26 @@ std::string presenter_final_frame() {
   view.last_frame = false;
   update_picture_removal();
   return out;
+}
+
+int size_notice_lines(int columns, int rows, std::string lines[2]) {
+  char first[80], second[80];
+  const std::string whole = size_notice(columns, rows);
+  if (static_cast<int>(whole.size()) <= columns) {
+    lines[0] = whole;
+    return 1;
+  }
+  if (columns >= 40) {
+    std::snprintf(first, sizeof first, "tov: the screen needs %d x %d cells;", least_columns, least_rows);
+    std::snprintf(second, sizeof second, "this one has %d x %d", columns, rows);
+  } else {
+    std::snprintf(first, sizeof first, "tov: needs %d x %d", least_columns, least_rows);
+    std::snprintf(second, sizeof second, "has %d x %d", columns, rows);
+  }
+  const size_t width = columns > 0 ? static_cast<size_t>(columns) : 0;
+  lines[0] = std::string(first).substr(0, width);
+  lines[1] = std::string(second).substr(0, width);
+  return rows >= 2 ? 2 : 1;
 }
 
 std::string size_notice(int columns, int rows) {

@@ -4,7 +4,7 @@
 // the same on a light terminal as on a dark one. It keeps a copy of what the
 // terminal shows; invalidation makes the next frame whole. A terminal of 24
 // rows shows 24 of the 25, following the cursor; a smaller one shows a
-// one-line notice until it is large enough again. It builds frames as
+// notice that fits it until it is large enough again. It builds frames as
 // bytes; the caller writes them in one call.
 #pragma once
 
@@ -17,8 +17,17 @@ inline constexpr int least_columns = 80;
 inline constexpr int least_rows = 24;
 
 // The line that says a terminal of columns x rows is too small and what the
-// screen needs.
+// screen needs (at the end of a run that could not start: a line of the
+// shell's, which may wrap).
 std::string size_notice(int columns, int rows);
+
+// The notice shown on a terminal of columns x rows too small for the
+// screen, in lines that fit it: the line above where it fits; else two
+// short lines ("tov: the screen needs 80 x 24 cells;", "this one has
+// 70 x 24"); below 40 columns shorter ones ("tov: needs 80 x 24", "has 30 x
+// 10"), cut to the width below 18; the second only where there are two
+// rows. Fills lines; returns how many.
+int size_notice_lines(int columns, int rows, std::string lines[2]);
 
 // A terminal of columns x rows cells whose contents are unknown: the next
 // frame clears it and draws everything.
