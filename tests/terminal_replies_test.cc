@@ -69,6 +69,7 @@ TEST(TerminalRepliesTest, EachTerminalsAnswersAreReadAndTakenOut) {
     EXPECT_EQ(replies.keyboard_protocol, c.keyboard);
     EXPECT_EQ(replies.kitty_graphics, c.graphics);
     EXPECT_EQ(replies.tmux, c.tmux);
+    EXPECT_EQ(replies.xterm, std::string(c.what).rfind("xterm", 0) == 0);  // "XTerm(379)"
     EXPECT_EQ(replies.cell_width, c.cell_width);
     EXPECT_EQ(replies.cell_height, c.cell_height);
     EXPECT_EQ(replies.area_width, c.area_width);

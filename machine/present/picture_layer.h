@@ -40,6 +40,7 @@ struct frame_view {
   int rows;               // how many text rows it shows, from first_row
   int cell_width;         // a cell's size in pixels
   int cell_height;
+  int terminal_rows;      // the terminal's rows: rows when the last row shown is its last
 };
 
 // One way of showing the picture.

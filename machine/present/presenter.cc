@@ -195,7 +195,7 @@ bool can_bridge_blanks(int row, int first, int last, const pen_state& pen) {
 std::string notice_frame() {
   std::string out;
   const frame_view picture_view = {true, false, view.last_frame, 0, 0, view.cell_width,
-                                   view.cell_height};
+                                   view.cell_height, view.rows};
   if (view.notice_shown) {
     picture_layer().begin_frame(&out, picture_view);
     return out;
@@ -290,8 +290,9 @@ void frame_writer::clear_terminal() {
 
 void frame_writer::begin_picture() {
   const size_t from = out.size();
-  const frame_view picture_view = {cleared,    !view.last_frame, view.last_frame, first_row,
-                                   rows,       view.cell_width,  view.cell_height};
+  const frame_view picture_view = {cleared,          !view.last_frame, view.last_frame,
+                                   first_row,        rows,             view.cell_width,
+                                   view.cell_height, view.rows};
   if (picture_layer().begin_frame(&out, picture_view)) {
     for (cell_look& s : view.shown) s.flags |= look_unknown;
   }

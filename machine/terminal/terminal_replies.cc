@@ -103,6 +103,7 @@ seen look_at_graphics(std::string_view content, terminal_replies* replies) {
 seen look_at_version(std::string_view content, terminal_replies* replies) {
   const std::string_view name = content.substr(2);
   if (name.substr(0, 5) == "tmux " || name == "tmux") replies->tmux = true;
+  if (name.substr(0, 6) == "XTerm(") replies->xterm = true;
   return seen::reply;
 }
 

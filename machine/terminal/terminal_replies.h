@@ -22,6 +22,7 @@ struct terminal_replies {
   bool keyboard_protocol = false;  // CSI ? u was answered (kitty keyboard protocol)
   bool kitty_graphics = false;     // the kitty graphics query was answered OK
   bool tmux = false;               // the version answer names tmux
+  bool xterm = false;              // the version answer names xterm ("XTerm(379)")
   int cell_width = 0, cell_height = 0;  // CSI 16 t: a cell in pixels; 0 unknown
   int area_width = 0, area_height = 0;  // CSI 14 t: the text area in pixels; 0 unknown
 };
