@@ -180,7 +180,7 @@ void take_answers() {
   const terminal_replies& replies = keyboard_take_answers(wait);
   const bool first = !host.method_chosen;
   host.method_chosen = true;
-  host.answers_taken = replies.answered;
+  host.answers_taken = replies.complete;
   if (host.mode != output_mode::terminal || (!first && !replies.answered)) return;
   const picture_method& before = picture_layer();
   choose_picture_layer(replies);

@@ -221,9 +221,13 @@ TEST_F(PictureKittyTest, KittyPlacesTheRowsTheTerminalShows) {
   EXPECT_EQ(image.height, 400);
   EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,y=16,h=384,z=-1,C=1,q=2");
   // Back on rows 1 to 24: the terminal is cleared to show other rows,
-  // which takes kitty's image with it: sent again and placed.
+  // which takes kitty's image with it: deleted by its id (where a terminal
+  // kept it), sent again and placed.
   print("\x1b[1;1H");
   bytes = draw();
+  ASSERT_FALSE(term.images.empty()) << bytes.substr(0, 200);
+  EXPECT_EQ(term.images[0], "Ga=d,d=I,i=9801,q=2");
+  term.images.erase(term.images.begin());
   image = read_transmission(term.images);
   EXPECT_EQ(image.height, 400) << bytes.substr(0, 200);
   EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,y=0,h=384,z=-1,C=1,q=2");
@@ -303,6 +307,9 @@ TEST_F(PictureKittyTest, KittySendsAgainAfterTheTerminalWasCleared) {
     run(c.change);
     const std::string again = draw();
     ASSERT_NE(again.find("\x1b[2J"), std::string::npos);
+    ASSERT_FALSE(term.images.empty()) << again.substr(0, 200);
+    EXPECT_EQ(term.images[0], "Ga=d,d=I,i=9801,q=2");  // where a terminal kept it through the clear
+    term.images.erase(term.images.begin());
     const sent_image image = read_transmission(term.images);
     ASSERT_EQ(image.pixels.size(), 640u * 400u) << again.substr(0, 200);
     EXPECT_EQ(image.pixel(0, 0), blue);

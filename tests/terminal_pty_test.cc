@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/picture_layer_fixture.h"
@@ -201,6 +203,48 @@ TEST(TerminalPtyPrintingTest, NoAnswerIsLeftForTheShell) {
   EXPECT_NE(run.out.find("\x1b[>0q"), std::string::npos) << run.out;   // it asked
   EXPECT_NE(run.out.find("\x1b_Gi=31,"), std::string::npos) << run.out;  // and asked again
   EXPECT_EQ(run.left, "");
+}
+
+// tov in kitty: the answers of both rounds come while the settings screen
+// (no picture) is up and are read without a wait; the picture after the
+// viewer is then sent through the kitty graphics protocol, not drawn in
+// symbols on the first round's answers alone, and deleted at the end.
+TEST(TerminalPtyPicturesTest, TovInKittyShowsThePictureThroughKittyGraphics) {
+  char tmpl[] = "/tmp/tov-pty-kitty-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string data = dir + "/data", pics = dir + "/pics";
+  ASSERT_EQ(system(("mkdir -p " + data + " " + pics + " " + dir + "/out && cp " + TOV_SOURCE_DIR +
+                    "/sample/files/SHAPES.GIF " + pics + "/")
+                       .c_str()),
+            0);
+  const auto write = [](const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  };
+  write(data + "/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
+  write(data + "/TOV_CNF.dat", "0000");
+  write(data + "/CPDIR.P0", dir + "/out/\r\n");
+  pty_terminal term;
+  term.set_answers(kitty_answers, 0);
+  ASSERT_TRUE(term.start({TOV_BINARY, data + "/"}, pics, {"TMUX=", "TERM=xterm-kitty", "TOV_PICTURES="}));
+  ASSERT_TRUE(term.read_until("モード設定画面より抜ける", seconds)) << term.output().substr(0, 300);
+  term.pump(0.3);  // both rounds answered and read at the settings screen
+  EXPECT_EQ(term.output().find("\x1b_Ga=t,"), std::string::npos);
+  term.send("6");
+  ASSERT_TRUE(term.read_until("\x1b_Ga=p,", seconds)) << term.output().substr(term.output().size() - 300);
+  EXPECT_NE(term.output().find("\x1b_Ga=t,f=100,"), std::string::npos);
+  term.send("z");
+  ASSERT_TRUE(term.read_until("/out/ ]", seconds));
+  term.send("q\r");
+  EXPECT_EQ(term.wait_exit(seconds), 0);
+  // Deleted, data and all, after it was last placed.
+  const size_t deleted = term.output().rfind("\x1b_Ga=d,d=I,i=9801,q=2\x1b\\");
+  EXPECT_NE(deleted, std::string::npos);
+  EXPECT_GT(deleted, term.output().rfind("\x1b_Ga=p,"));
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

@@ -147,14 +147,16 @@ bool kitty_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
   const bool held = kitty.sent.serial != 0;
   if (view.cleared) {
-    // The clear took the image and its placement: it is sent anew.
+    // The clear took the image and its placement: it is sent anew when it
+    // shows. Deleted by its id all the same, where a terminal kept it
+    // through the clear.
+    if (held) *out += deletion();
     kitty.sent.serial = 0;
     kitty.placed = false;
   }
   if (!picture.visible || !view.picture_may_show) {
-    if (view.leaving && held) {
-      // The run leaves: the image deleted by its id, data and all, also
-      // where a terminal kept it through the clear.
+    if (view.leaving && kitty.sent.serial) {
+      // The run leaves: the image deleted by its id, data and all.
       *out += deletion();
       kitty.sent.serial = 0;
     } else if (kitty.placed) {

@@ -225,6 +225,7 @@ reply_scan take_read_answers() {
       protocol_pushed = 1;
     ask_graphics();
   }
+  keyboard.replies.complete = keyboard.replies.answered;
   return reply_scan::fenced;
 }
 

@@ -17,6 +17,7 @@ namespace tov::machine {
 // What the terminal said.
 struct terminal_replies {
   bool answered = false;           // the device attributes reply came
+  bool complete = false;           // every round's device attributes reply came: no more answers
   int terminal_class = 0;          // its first parameter: 62 VT220, 63 VT320, 64 VT420, ...
   bool sixel = false;              // its attributes list 4 (sixel graphics)
   bool keyboard_protocol = false;  // CSI ? u was answered (kitty keyboard protocol)
