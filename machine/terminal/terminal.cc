@@ -62,8 +62,11 @@ void write_terminal(const char (&text)[N]) {
   if (settings.output) write_whole(1, std::string_view(text, N - 1));
 }
 
-// Puts the terminal in raw mode, when there is one.
-void enter_raw() {
+// Takes the terminal over for the run, the counterpart of give_back: at the
+// start, at the continue after a stop and back from a child program. Raw
+// mode, when there is a terminal; whatever else the run sets on the
+// terminal for its length is set here too. Safe in a signal handler.
+void take_over() {
   if (settings.fd >= 0) tcsetattr(settings.fd, TCSADRAIN, &settings.raw);
   raw_wanted = 1;
 }
@@ -155,7 +158,7 @@ void on_stop(int) {
   raise(SIGTSTP);
   // Continued.
   install(SIGTSTP, on_stop);
-  if (was_raw) enter_raw();
+  if (was_raw) take_over();
   continued = 1;
   errno = saved_errno;
 }
@@ -164,7 +167,7 @@ void on_stop(int) {
 // run had it, and a whole redraw at the next flush point.
 void on_continue(int) {
   int saved_errno = errno;
-  if (raw_wanted) enter_raw();
+  if (raw_wanted) take_over();
   continued = 1;
   errno = saved_errno;
 }
@@ -220,7 +223,7 @@ void terminal_start(bool input_terminal, bool output_terminal) {
 void terminal_take() {
   if (!started || taken) return;
   taken = 1;
-  enter_raw();
+  take_over();
 }
 
 bool terminal_size(int* columns, int* rows) {
@@ -282,7 +285,7 @@ void terminal_suspend() {
 bool terminal_resume() {
   if (!taken || !child_running) return false;
   child_running = 0;
-  enter_raw();
+  take_over();
   if (settings.input) keyboard_start(true);
   return true;
 }
