@@ -39,6 +39,38 @@ void print_usage() {
   std::printf("ディレクトリを指定して下さい。\n");
 }
 
+// What --help prints: in English, for a user before the Japanese screens:
+// the usage, the options, the keys at a glance and where the guide is.
+constexpr const char* help_text =
+    "Usage: tov DIR\n"
+    "       tov --help | --version\n"
+    "\n"
+    "Sorts the picture files of the current directory into destination\n"
+    "directories from the keyboard: each file is shown by its viewer, then\n"
+    "copied (or moved) into the destination whose number is typed. DIR is the\n"
+    "data directory (at most 70 characters): gload.dat, the viewer of each\n"
+    "extension; TOV_CNF.dat, the settings; CPDIR.P0, CPDIR.P1, ..., the pages\n"
+    "of up to 20 destination directories. The screens are in Japanese, on a\n"
+    "UTF-8 terminal of 80 x 25 cells.\n"
+    "\n"
+    "Options:\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Keys at a glance:\n"
+    "  settings screen     1 to 5 change an item, 6 leaves the screen\n"
+    "  after a picture     any key; in graphic mode P asks for the destination\n"
+    "  destination prompt  a number and RETURN copies the file there;\n"
+    "                      D to the Trash, U undo the last step, N next file,\n"
+    "                      R show again, M settings, P and a character switch\n"
+    "                      the page, PE edit the page, H or F1 help, E or Q end\n"
+    "  selection grid      arrows move, RETURN shows the file, U undo the last\n"
+    "                      step, N and B turn the page, H or F1 help, Q or E end\n"
+    "  page editor         1 add, 2 remove, 3 change, 4 exchange, 5 save and leave\n"
+    "\n"
+    "Every step is noted in ~/.local/state/tov/journal.\n"
+    "The guide: man tov, and the README's guide for readers of no Japanese.\n";
+
 // Copies the argument, turned into Shift-JIS text, into base_dir with a
 // final separator (an empty argument stays empty: the current directory).
 // Returns 0, or 1 after a message when it has no Shift-JIS form or would be
@@ -75,7 +107,8 @@ void* allocate_buffer(size_t bytes) {
 }  // namespace
 
 // Start-up, then the selection grid or the continuous run, then the end.
-// "--help" and "--version" are answered before the start-up; every other
+// "--help" and "--version" are answered before the start-up (the help in
+// English, the designed usage text stays for a wrong call); every other
 // single argument is the data directory, so a directory named "--help" is
 // given as "./--help".
 int tov_main(int argc, char** argv) {
@@ -84,7 +117,7 @@ int tov_main(int argc, char** argv) {
     return 1;
   }
   if (std::strcmp(argv[1], "--help") == 0) {
-    print_usage();
+    std::fputs(help_text, stdout);
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "machine/dos/dos_calls.h"
+#include "machine/machine_start.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/pc98_devices.h"
 
@@ -23,6 +24,7 @@ bool is_graphics_segment(uint16_t segment) {
 void segread(seg_regs* seg) { seg->es = seg->cs = seg->ss = seg->ds = data_segment; }
 
 int int86(int intno, const regs* in, regs* out) {
+  if (intno == 0x18 || intno == 0xDC) screen_needed();
   std::fflush(stdout);  // what was printed reaches the console before the call
   *out = *in;
   out->x.cflag = 0;
@@ -42,12 +44,21 @@ int intdosx(const regs* in, regs* out, const seg_regs* seg, const void* ds_dx) {
   return dos_file_service(in, out, seg, ds_dx);
 }
 
-void outp(uint16_t port, uint8_t value) { graphics_port_out(port, value); }
-uint8_t inp(uint16_t port) { return graphics_port_in(port); }
+// The display's ports: the screen is needed from here on.
+void outp(uint16_t port, uint8_t value) {
+  screen_needed();
+  graphics_port_out(port, value);
+}
 
-// Text memory is also written by the console driver: what was printed
-// reaches it first.
+uint8_t inp(uint16_t port) {
+  screen_needed();
+  return graphics_port_in(port);
+}
+
+// The display's memory: the screen is needed from here on. Text memory is
+// also written by the console driver: what was printed reaches it first.
 uint16_t peek_word(uint16_t segment, uint16_t offset) {
+  if (is_text_segment(segment) || is_graphics_segment(segment)) screen_needed();
   if (is_text_segment(segment)) {
     std::fflush(stdout);
     return text_peek_word(segment, offset);
@@ -57,6 +68,7 @@ uint16_t peek_word(uint16_t segment, uint16_t offset) {
 }
 
 void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
+  if (is_text_segment(segment) || is_graphics_segment(segment)) screen_needed();
   if (is_text_segment(segment)) {
     std::fflush(stdout);
     text_poke_word(segment, offset, value);
@@ -64,6 +76,7 @@ void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 uint8_t peek_byte(uint16_t segment, uint16_t offset) {
+  if (is_text_segment(segment) || is_graphics_segment(segment)) screen_needed();
   if (is_text_segment(segment)) {
     std::fflush(stdout);
     return text_peek_byte(segment, offset);
@@ -73,6 +86,7 @@ uint8_t peek_byte(uint16_t segment, uint16_t offset) {
 }
 
 void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  if (is_text_segment(segment) || is_graphics_segment(segment)) screen_needed();
   if (is_text_segment(segment)) {
     std::fflush(stdout);
     text_poke_byte(segment, offset, value);

@@ -1,6 +1,8 @@
 // The machine's start and end: standard output hooked into the console
-// driver, terminal or stream mode, the flush point, the final draw and the
-// terminal's restoration at exit, and the machine built in memory.
+// driver, terminal or stream mode, the terminal taken when the run first
+// needs the screen (a run that only prints never takes it), the flush
+// point, the final draw and the terminal's restoration at exit, and the
+// machine built in memory.
 #include "machine/machine_start.h"
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "machine/dos/trash.h"
 #include "machine/display_sharing.h"
 #include "machine/file_in_hand.h"
+#include "machine/printed_lines.h"
 #include "machine/system/fault_injection.h"
 #include "machine/system/write_whole.h"
 #include "machine/system/file_calls.h"
@@ -45,6 +48,8 @@ struct host_values {
   output_mode mode;
   std::FILE* out_hook;        // the stream that stdout now is
   std::FILE* error_hook;      // stderr while it is held back (terminal mode)
+  bool input_terminal;        // standard input is a terminal
+  bool taken;                 // the run took the terminal (raw mode, queries, the presenter)
   bool too_small;             // the terminal cannot hold the screen
   bool ended;                 // end_machine ran
   bool method_chosen;         // the picture method was chosen at a flush point
@@ -53,9 +58,21 @@ struct host_values {
   int columns, rows;          // terminal size found at start
 };
 
-host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false, false, 0, 0};
+host_values host = {output_mode::none, nullptr, nullptr, false, false, false, false,
+                    false, false, false, 0, 0};
 void (*memory_sink)(std::string_view) = nullptr;  // where a machine in memory's bytes go
 std::string held_errors;     // standard error held back while the presenter draws
+
+// What was printed in terminal mode before the run took the terminal: at an
+// end before that, these lines are all the run shows, printed where the
+// shell's cursor is; once the terminal is taken the screen shows them.
+std::string printed_before;
+
+// Printed bytes kept that way at most: a run that prints more is drawing a
+// screen, and takes the terminal.
+constexpr size_t printed_before_limit = 1 << 16;
+
+void take_terminal();
 
 // Every byte printed to standard output: to the console driver, and on to
 // standard output in stream mode, or to the sink of a machine in memory.
@@ -66,6 +83,10 @@ ssize_t hooked_write(void*, const char* bytes, size_t size) {
     case output_mode::none: write_whole(1, std::string_view(bytes, size)); break;
     case output_mode::memory: memory_sink(std::string_view(bytes, size)); break;
     case output_mode::terminal:
+      if (host.taken) break;
+      printed_before.append(bytes, size);
+      if (printed_before.size() > printed_before_limit) take_terminal();
+      break;
     case output_mode::guest: break;
   }
   return static_cast<ssize_t>(size);
@@ -161,7 +182,7 @@ void take_answers() {
   const terminal_replies& replies = keyboard_take_answers(wait);
   const bool first = !host.method_chosen;
   host.method_chosen = true;
-  host.answers_taken = replies.answered;
+  host.answers_taken = replies.complete;
   if (host.mode != output_mode::terminal || (!first && !replies.answered)) return;
   const picture_method& before = picture_layer();
   choose_picture_layer(replies);
@@ -169,11 +190,54 @@ void take_answers() {
   if (!first && &picture_layer() != &before && host.picture_shown) presenter_invalidate();
 }
 
-// True inside tmux, which shows an APC string (the kitty graphics query) as
-// the pane's title and passes no pictures.
-bool inside_tmux() {
-  const char* tmux = std::getenv("TMUX");
-  return tmux && *tmux;
+// Takes the terminal for the screen, once, when the run first needs it (a
+// flush point, a key read, a program start, the display touched): raw mode,
+// the start-up queries (their answers are read at the first flush point, as
+// the run starts), the size checked and, on a terminal, the presenter
+// started on it. What was printed before is on the screen from then on.
+void take_terminal() {
+  if (host.taken || (host.mode != output_mode::terminal && host.mode != output_mode::stream)) return;
+  host.taken = true;
+  printed_before.clear();
+  const bool output_terminal = host.mode == output_mode::terminal;
+  terminal_take();
+  terminal_queries_wanted wanted;
+  if (output_terminal) {
+    if (!terminal_size(&host.columns, &host.rows)) {
+      host.columns = text_columns;
+      host.rows = text_lines;
+    }
+    // Never to tmux, which shows an APC string (the kitty graphics query) as
+    // the pane's title; nor when TOV_PICTURES chose the method already.
+    wanted.graphics_query = !inside_tmux() && !picture_method_forced();
+    wanted.size_request = host.columns < text_columns || host.rows < text_lines;
+  }
+  keyboard_start(host.input_terminal, wanted);
+  if (!output_terminal) return;
+  if (host.columns < least_columns || host.rows < least_rows) {
+    // Too small: by the terminal's answer it has taken 80 x 25 if it
+    // will; a terminal that cannot answer is asked and given a moment.
+    if (host.input_terminal) keyboard_take_answers(true);
+    else terminal_ask_for_size();
+    terminal_size(&host.columns, &host.rows);
+  }
+  if (host.columns < least_columns || host.rows < least_rows) {
+    // The screen cannot be shown: the video mode set finds a machine that
+    // cannot show 16 colours and the run ends with its message.
+    host.too_small = true;
+    display().sixteen_colours = 0;
+  }
+  use_picture_layer(no_picture);
+  presenter_reset(host.columns, host.rows);
+  if (is_terminal(2)) hold_stderr();
+}
+
+// A run that ended before it took the terminal: what it printed, as plain
+// lines on the terminal where the shell's cursor stands (the terminal's
+// text, without the console's escape sequences).
+void print_lines_before() {
+  write_whole(1, plain_terminal_text(printed_before));
+  printed_before.clear();
 }
 
 // At exit: the final flush point, the terminal restored, then what was held
@@ -181,9 +245,18 @@ bool inside_tmux() {
 void end_machine() {
   if (host.ended) return;
   host.ended = true;
+  std::fflush(stdout);
+  if (!host.taken) {
+    if (host.mode == output_mode::terminal) print_lines_before();
+    terminal_restore();
+    return;
+  }
   flush_point();
   // Pictures leave with the run: the shell's prompt never stands over one.
   if (host.mode == output_mode::terminal && !host.too_small) terminal_write(presenter_final_frame());
+  // Every answer to what the run asked is read before it ends, so that none
+  // reaches the shell.
+  keyboard_finish_answers();
   terminal_restore();
   if (host.too_small) print_screen_plainly();
   if (host.error_hook) {
@@ -207,8 +280,8 @@ int start_machine(const machine_options& options) {
     display().sixteen_colours = options.sixteen_colours ? 1 : 0;
     console_reset();
   }
-  bool input_terminal = is_terminal(0);
-  bool output_terminal = is_terminal(1);
+  host.input_terminal = is_terminal(0);
+  const bool output_terminal = is_terminal(1);
   if (display_inherited() && output_terminal) {
     // The parent owns the terminal and draws the display it shares.
     host.mode = output_mode::guest;
@@ -221,43 +294,19 @@ int start_machine(const machine_options& options) {
   std::atexit(end_machine);
   set_flush_before_wait(flush_point);
   hook_stdout(true);
-  terminal_start(input_terminal, output_terminal);
-  terminal_queries_wanted wanted;
-  if (output_terminal) {
-    if (!terminal_size(&host.columns, &host.rows)) {
-      host.columns = text_columns;
-      host.rows = text_lines;
-    }
-    wanted.graphics_query = !inside_tmux();
-    wanted.size_request = host.columns < text_columns || host.rows < text_lines;
-  }
-  // The start-up queries go out now; their answers are read at the first
-  // flush point, while the run starts.
-  keyboard_start(input_terminal, wanted);
-  if (output_terminal) {
-    if (host.columns < least_columns || host.rows < least_rows) {
-      // Too small: by the terminal's answer it has taken 80 x 25 if it
-      // will; a terminal that cannot answer is asked and given a moment.
-      if (input_terminal) keyboard_take_answers(true);
-      else terminal_ask_for_size();
-      terminal_size(&host.columns, &host.rows);
-    }
-    if (host.columns < least_columns || host.rows < least_rows) {
-      // The screen cannot be shown: the video mode set finds a machine that
-      // cannot show 16 colours and the run ends with its message.
-      host.too_small = true;
-      display().sixteen_colours = 0;
-    }
-    use_picture_layer(no_picture);
-    presenter_reset(host.columns, host.rows);
-    if (is_terminal(2)) hold_stderr();
-  }
+  // The signals are handled from here on, in every mode; the terminal is
+  // taken when the run first needs the screen.
+  terminal_start(host.input_terminal, output_terminal);
+  keyboard_start(false);
   return 0;
 }
 
 bool terminal_mode() { return host.mode == output_mode::terminal; }
 
+void screen_needed() { take_terminal(); }
+
 void flush_point() {
+  take_terminal();
   std::fflush(stdout);
   if (host.mode == output_mode::terminal || host.mode == output_mode::stream) take_answers();
   if (host.mode != output_mode::terminal || host.too_small) return;

@@ -14,10 +14,15 @@ struct machine_options {
 
 // Starts the machine for a real run: creates (or inherits) the display state,
 // hooks standard output into the console driver, decides terminal or stream
-// mode from standard output, puts a terminal keyboard in raw mode, writes
-// the start-up queries to the terminal (their answers are read at the first
-// flush point), and registers the restoration of the terminal for every exit
-// path. Returns 0, or 1 after printing a line on standard error when the
+// mode from standard output, handles the signals (the run's temporary
+// files are removed on each ending signal, in every mode), and registers
+// the restoration of the terminal for every exit path. The terminal itself
+// is taken when the run first needs the screen (screen_needed, a flush
+// point): a keyboard on a terminal put in raw mode, the start-up queries
+// written (their answers are read at the first flush point). A run that
+// ends before that only printed: in terminal mode its lines are printed at
+// the end where the shell's cursor is, with no query sent and nothing
+// cleared. Returns 0, or 1 after printing a line on standard error when the
 // display memory cannot be made. A terminal smaller than 80 x 25 is asked
 // for 80 x 25; one that stays smaller than 80 x 24 makes the machine one
 // that cannot show 16 colours, so the video mode set fails with its message;
@@ -27,8 +32,13 @@ int start_machine(const machine_options& options = {});
 // True when standard output is a terminal and the presenter draws on it.
 bool terminal_mode();
 
-// A flush point: the presenter draws what changed (terminal mode) and the
-// printed bytes reach standard output (stream mode).
+// The run touches the display (the CRT BIOS, the console services, the
+// display's ports and memory): the terminal is taken now, if it was not.
+void screen_needed();
+
+// A flush point: the terminal taken if it was not, the presenter draws what
+// changed (terminal mode) and the printed bytes reach standard output
+// (stream mode).
 void flush_point();
 
 // A machine built in memory, for programs that run the logic without a

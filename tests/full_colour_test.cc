@@ -355,7 +355,7 @@ TEST(FullColourTovloadTest, OnItsOwnOnASixelTerminalTovloadFullShowsTheFullColou
   const std::string dir = dir_template;
   write_png(dir + "/tiles.png", screen_w, screen_h, tiles);
   pty_terminal term;
-  term.set_answers("\x1b[6;16;8t\x1b[4;400;640t\x1b[?62;4c", 0);
+  term.set_answers({{"\x1b[16t", "\x1b[6;16;8t"}, {"\x1b[14t", "\x1b[4;400;640t"}, {"\x1b[c", "\x1b[?62;4c"}}, 0);
   ASSERT_TRUE(term.start({TOV_BUILD_DIR "/tovload", "--full", "tiles.png"}, dir,
                          {"TMUX=", "TERM=xterm", "TOV_PICTURES=sixel"}));
   ASSERT_TRUE(term.read_until("\x1b\\\x1b[?80l", 20)) << term.output().substr(0, 300);

@@ -20,7 +20,8 @@ const std::string xterm = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string xterm_vt340 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
 const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;16;8t\x1b[?62;c";
 const std::string kitty_graphics_refused = "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c";
-const std::string tmux = "\x1b[?1;2c";
+const std::string tmux = "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c";
+const std::string tmux_attributes_only = "\x1b[?1;2c";
 const std::string linux_console = "\x1b[?6c";
 const std::string mlterm = "\x1b[?63;1;2;3;4;7;29c";
 const std::string foot = "\x1b[?62;4;22c";
@@ -56,6 +57,14 @@ TEST(MethodDetectionTest, EnvironmentAndAnswersDecide) {
       {{"TERM=xterm-kitty", "TMUX=/tmp/tmux-0/default,1,0"}, kitty, "symbols"},
       {{"TERM=xterm-kitty", "TMUX=/tmp/tmux-0/default,1,0"}, none, "symbols"},
       {{"TERM=xterm-kitty", "TMUX="}, none, "kitty"},
+      // Where ssh, sudo or su dropped TMUX: TERM says tmux (or screen), or
+      // tmux's version answer does.
+      {{"TERM=tmux-256color", "TMUX="}, tmux, "symbols"},
+      {{"TERM=tmux-256color"}, none, "symbols"},
+      {{"TERM=screen-256color"}, tmux_attributes_only, "symbols"},
+      {{"TERM=screen"}, none, "symbols"},
+      {{"TERM=xterm"}, tmux, "symbols"},
+      {{"TERM=xterm-kitty"}, tmux, "symbols"},
       // TOV_PICTURES forces a method; an unknown value leaves it to the
       // terminal.
       {{"TERM=xterm-kitty", "TMUX=/tmp/t,1,0", "TOV_PICTURES=kitty"}, tmux, "kitty"},

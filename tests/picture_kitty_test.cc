@@ -220,11 +220,17 @@ TEST_F(PictureKittyTest, KittyPlacesTheRowsTheTerminalShows) {
   sent_image image = read_transmission(term.images);
   EXPECT_EQ(image.height, 400);
   EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,y=16,h=384,z=-1,C=1,q=2");
-  // Back on rows 1 to 24: placed again, not sent again.
+  // Back on rows 1 to 24: the terminal is cleared to show other rows,
+  // which takes kitty's image with it: deleted by its id (where a terminal
+  // kept it), sent again and placed.
   print("\x1b[1;1H");
   bytes = draw();
-  ASSERT_EQ(term.images.size(), 1u) << bytes.substr(0, 200);
-  EXPECT_EQ(term.images[0], "Ga=p,i=9801,p=1,y=0,h=384,z=-1,C=1,q=2");
+  ASSERT_FALSE(term.images.empty()) << bytes.substr(0, 200);
+  EXPECT_EQ(term.images[0], "Ga=d,d=I,i=9801,q=2");
+  term.images.erase(term.images.begin());
+  image = read_transmission(term.images);
+  EXPECT_EQ(image.height, 400) << bytes.substr(0, 200);
+  EXPECT_EQ(image.placement, "Ga=p,i=9801,p=1,y=0,h=384,z=-1,C=1,q=2");
 }
 
 TEST_F(PictureKittyTest, KittySendsANewPictureAnew) {
@@ -270,14 +276,55 @@ TEST_F(PictureKittyTest, KittyPictureChangedByTheHiddenPaletteEntryIsSentAgain) 
   EXPECT_EQ(term.images[0].rfind("Ga=t,", 0), 0u);  // the picture as it now looks
 }
 
-TEST_F(PictureKittyTest, KittyPlacesAgainAfterTheTerminalWasCleared) {
+// kitty frees an image with the screen it stands on (ED 2): every frame
+// that clears the terminal sends the picture anew and places it, the
+// continue after a stop (whose way out deleted the image) and a resize
+// alike; a placement by id alone would find no image. Between them, the
+// way out without a last frame deletes the image by its id.
+TEST_F(PictureKittyTest, KittySendsAgainAfterTheTerminalWasCleared) {
   m::use_picture_layer(m::kitty_picture);
   paint_halves();
   draw();
-  m::presenter_invalidate();
-  std::string again = draw();
-  ASSERT_EQ(term.images.size(), 1u) << again;
-  EXPECT_EQ(term.images[0].rfind("Ga=p,", 0), 0u);
+  const std::string deleted = "\x1b_Ga=d,d=I,i=9801,q=2\x1b\\";
+  EXPECT_EQ(m::presenter_picture_removal(), deleted);
+  const struct {
+    const char* what;
+    void (*change)();
+    const char* placement;
+  } clears[] = {
+      {"continued after a stop", [] { m::presenter_invalidate(); }, "Ga=p,i=9801,p=1,z=-1,C=1,q=2"},
+      {"resized to 100 x 30", [] { m::presenter_resize(100, 30); }, "Ga=p,i=9801,p=1,z=-1,C=1,q=2"},
+      {"resized back to 80 x 24, the cursor on row 25",
+       [] {
+         m::presenter_resize(80, 24);
+         std::printf("\x1b[25;1H");
+       },
+       "Ga=p,i=9801,p=1,y=16,h=384,z=-1,C=1,q=2"},
+      {"resized to 80 x 25", [] { m::presenter_resize(80, 25); }, "Ga=p,i=9801,p=1,z=-1,C=1,q=2"},
+  };
+  for (const auto& c : clears) {
+    SCOPED_TRACE(c.what);
+    run(c.change);
+    const std::string again = draw();
+    ASSERT_NE(again.find("\x1b[2J"), std::string::npos);
+    ASSERT_FALSE(term.images.empty()) << again.substr(0, 200);
+    EXPECT_EQ(term.images[0], "Ga=d,d=I,i=9801,q=2");  // where a terminal kept it through the clear
+    term.images.erase(term.images.begin());
+    const sent_image image = read_transmission(term.images);
+    ASSERT_EQ(image.pixels.size(), 640u * 400u) << again.substr(0, 200);
+    EXPECT_EQ(image.pixel(0, 0), blue);
+    EXPECT_EQ(image.pixel(639, 399), red);
+    EXPECT_EQ(image.placement, c.placement);
+    EXPECT_LT(again.find("\x1b[2J"), again.find("\x1b_Ga=t,"));
+    EXPECT_EQ(m::presenter_picture_removal(), deleted);
+  }
+  // Hidden: the placement goes, the image stays until the end.
+  run([] { hide_graphics(); });
+  draw();
+  EXPECT_EQ(m::presenter_picture_removal(), deleted);
+  // The last frame deletes it: nothing is left to take off.
+  term.feed(m::presenter_final_frame());
+  EXPECT_EQ(m::presenter_picture_removal(), "");
 }
 
 TEST_F(PictureKittyTest, KittySendsNothingForABlackGraphicsLayer) {

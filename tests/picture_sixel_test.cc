@@ -161,5 +161,58 @@ TEST_F(PictureSixelTest, SixelHiddenClearsThePixelsAndShownDrawsAgain) {
   EXPECT_EQ(term.cells[12][40].background, m::colour_default);
 }
 
+// xterm draws no band of six pixel rows that starts below the top of its
+// last text row (the last ten pixel rows of an 80 x 25 window of 16-pixel
+// cells stay empty): told so, the image stops above the terminal's last
+// row whenever the picture reaches it, and that row's cells show the
+// picture as block symbols, a character there on its cell's colour; where
+// the terminal has rows below the screen the image is whole.
+TEST_F(PictureSixelTest, SixelStopsAboveTheLastRowOfATerminalThatClipsIt) {
+  m::use_picture_layer(m::sixel_picture);
+  m::sixel_set_last_row_clipped(true);
+  paint_halves();
+  const struct {
+    const char* what;
+    int columns, rows;
+    const char* cursor;
+    int image_height;
+    int symbol_row;  // the terminal's row of symbols, -1 none
+  } views[] = {
+      {"80 x 25", 80, 25, "\x1b[1;1H", 384, 24},
+      {"80 x 24, rows 1 to 24", 80, 24, "\x1b[1;1H", 368, 23},
+      {"80 x 24, rows 2 to 25", 80, 24, "\x1b[25;1H", 368, 23},
+      {"100 x 30", 100, 30, "\x1b[1;1H", 400, -1},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.what);
+    m::presenter_resize(v.columns, v.rows);
+    term = terminal_model{};
+    print(std::string("\x1b[25;2HR") + v.cursor);
+    draw();
+    const sixel_image image = only_image(term);
+    ASSERT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.declared_height, v.image_height);
+    EXPECT_EQ(image.height, v.image_height);
+    if (v.symbol_row < 0) continue;
+    // The row of symbols: every blank cell a block cell of the picture's
+    // colours (blue left, red right), the character on its cell's colour.
+    for (int column = 0; column < 80; ++column) {
+      const screen_cell& cell = term.cells[v.symbol_row][column];
+      ASSERT_TRUE(cell.written) << column;
+      ASSERT_EQ(cell.background, m::colour_rgb | (column < 40 ? 0x0000FFu : 0xFF0000u)) << column;
+    }
+    if (std::string(v.cursor) == "\x1b[25;1H") {
+      EXPECT_EQ(term.cells[v.symbol_row][1].glyph, "R");  // screen row 25 is the terminal's last
+    }
+  }
+  // A terminal that does not clip: the image is whole at 80 x 25.
+  m::sixel_set_last_row_clipped(false);
+  m::presenter_resize(80, 25);
+  draw();
+  const sixel_image whole = only_image(term);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.height, 400);
+}
+
 }  // namespace
 }  // namespace tov::testing

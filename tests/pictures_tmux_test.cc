@@ -4,7 +4,10 @@
 // at the key wait after the viewer, is gone under the destination prompt,
 // and comes back after R; the loader started from a shell shows its picture
 // and waits for a key; a stop and continue draws it again; what an outside
-// viewer drew stays until the next screen.
+// viewer drew stays until the next screen. An interrupt and a stop take the
+// picture off the pane (the continue draws it again); with TMUX unset (ssh,
+// sudo) tmux is still told, by TERM or by its version answer: the picture is
+// drawn with symbols and the pane's title never becomes the kitty query.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +31,12 @@ bool picture_back_at_key_wait(const std::string& s) {
 
 // Whether the destination prompt shows with no picture left.
 bool prompt_without_picture(const std::string& s) { return has(s, "out/a/ ]") && !has_blocks(s); }
+
+// Whether a pane read with its colours shows something of a picture: a
+// block element, or a cell in true colour.
+bool picture_cells(const std::string& with_colours) {
+  return has_blocks(with_colours) || has(with_colours, ";2;");
+}
 
 class PicturesTmuxTest : public TovInTmux {
  protected:
@@ -160,6 +169,75 @@ TEST_F(PicturesTmuxTest, WhatAnOutsideViewerDrewStaysUntilTheNextScreen) {
   term.send_text("q");
   term.send_keys("Enter");
   EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
+}
+
+// Ctrl-C at the key wait over a picture: the run ends by the interrupt and
+// the pane keeps none of the picture's cells, the shell's line below.
+TEST_F(PicturesTmuxTest, InterruptTakesThePictureOffThePane) {
+  write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
+  start("TOV_PICTURES=symbols");
+  // A shell of its own that outlives the interrupt, to tell the exit code.
+  term.type_line("bash -c " + shell_quoted("trap : INT; " + std::string(TOV_BUILD_DIR) + "/tov " + dir +
+                                           "/data/; echo tov-exit=$?"));
+  ASSERT_TRUE(term.wait_for("モードの設定")) << term.screen();
+  term.send_keys("6");
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
+  term.send_keys("C-c");
+  ASSERT_TRUE(term.wait_for("tov-exit=130")) << term.screen();
+  const std::string pane = term.screen(true);
+  EXPECT_FALSE(picture_cells(pane)) << pane;
+}
+
+// Ctrl-Z at the key wait over a picture: while stopped the pane keeps none
+// of the picture's cells (the shell's lines do not scroll a picture); fg
+// draws the screen and the picture again, and the keys go on.
+TEST_F(PicturesTmuxTest, StopTakesThePictureOffAndTheContinueDrawsItAgain) {
+  write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
+  start("TOV_PICTURES=symbols");
+  run_tov();
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
+  term.send_keys("C-z");
+  ASSERT_TRUE(term.wait_for("Stopped")) << term.screen();
+  term.type_line("echo while-stopped");
+  ASSERT_TRUE(term.wait_for("\nwhile-stopped\n")) << term.screen();
+  const std::string stopped = term.screen(true);
+  EXPECT_FALSE(picture_cells(stopped)) << stopped;
+  term.type_line("fg");
+  ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
+  EXPECT_FALSE(has(term.screen(), "while-stopped")) << term.screen();
+  term.send_keys("z");
+  ASSERT_TRUE(term.wait_until(prompt_without_picture)) << term.screen();
+  term.send_text("q");
+  term.send_keys("Enter");
+  EXPECT_TRUE(term.wait_for("ごくろうさまでした。")) << term.screen();
+  EXPECT_FALSE(picture_cells(term.screen(true))) << term.screen(true);
+}
+
+// TMUX unset, as after ssh or sudo inside tmux: tmux is told by TERM
+// (tmux-256color) or, where TERM says nothing of it, by its version
+// answer; the picture is drawn with symbols, and no APC string reaches
+// tmux, whose pane title would become the kitty query: the title is TOV's
+// line naming the file while it is shown, and the old one after the run.
+TEST_F(PicturesTmuxTest, TmuxToldWithoutTmuxInTheEnvironment) {
+  write(dir + "/data/gload.dat", std::string("GIF;") + TOV_BUILD_DIR + "/tovload\r\n");
+  for (const std::string term_name : {"tmux-256color", "xterm-256color"}) {
+    SCOPED_TRACE("TERM=" + term_name);
+    start("-u TMUX -u TOV_PICTURES TERM=" + term_name);
+    term.type_line("echo tmux=${TMUX:-unset} term=$TERM");
+    ASSERT_TRUE(term.wait_for("tmux=unset term=" + term_name)) << term.screen();
+    const std::string title_before = term.tmux("display -p -t t '#{pane_title}'");
+    run_tov();
+    ASSERT_TRUE(term.wait_until(picture_at_key_wait)) << term.screen();
+    // The title is TOV's own line naming the file, never the query.
+    EXPECT_EQ(term.tmux("display -p -t t '#{pane_title}'"), "TOV: SHAPES.GIF (1 of 1, 640 x 400)\n");
+    term.send_keys("z");
+    ASSERT_TRUE(term.wait_until(prompt_without_picture)) << term.screen();
+    term.send_text("q");
+    term.send_keys("Enter");
+    EXPECT_TRUE(term.wait_for("tov-exit=0")) << term.screen();
+    EXPECT_EQ(term.tmux("display -p -t t '#{pane_title}'"), title_before);
+    term.stop();
+  }
 }
 
 }  // namespace

@@ -163,20 +163,33 @@ TEST_F(PresenterTest, LargerTerminalShowsTheScreenAtTheTopLeft) {
   EXPECT_EQ(bytes.find("\x1b[26;"), std::string::npos);
 }
 
-// Smaller than 80 x 24: the notice alone, once, in the terminal's colours;
-// when the size is back the screen is drawn whole.
+// Smaller than 80 x 24: the notice alone, once, in the terminal's colours,
+// in lines that fit the terminal; when the size is back the screen is drawn
+// whole.
 TEST_F(PresenterTest, SmallerTerminalShowsTheSizeNoticeUntilItIsLargeEnough) {
   print("\x1b[>5hmenu");
   frame();
+  const std::string cleared = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0m";
   machine::presenter_resize(70, 24);
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0m\x1b[H"
-                     "tov: the screen needs a terminal of at least 80 x 24 cells; this one h");
+  EXPECT_EQ(frame(), cleared + "\x1b[1;1Htov: the screen needs 80 x 24 cells;\x1b[2;1Hthis one has 70 x 24");
   print("\x1b[1;1HMENU");
   EXPECT_EQ(frame(), "");
-  machine::presenter_resize(80, 23);
-  EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0m\x1b[H"
-                     "tov: the screen needs a terminal of at least 80 x 24 cells; this one has 80 "
-                     "x 23");
+  const struct {
+    int columns, rows;
+    std::string notice;
+  } sizes[] = {
+      {80, 23, "\x1b[1;1Htov: the screen needs a terminal of at least 80 x 24 cells; this one has 80 x 23"},
+      {40, 25, "\x1b[1;1Htov: the screen needs 80 x 24 cells;\x1b[2;1Hthis one has 40 x 25"},
+      {39, 10, "\x1b[1;1Htov: needs 80 x 24\x1b[2;1Hhas 39 x 10"},
+      {18, 2, "\x1b[1;1Htov: needs 80 x 24\x1b[2;1Hhas 18 x 2"},
+      {10, 5, "\x1b[1;1Htov: needs\x1b[2;1Hhas 10 x 5"},
+      {30, 1, "\x1b[1;1Htov: needs 80 x 24"},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    machine::presenter_resize(size.columns, size.rows);
+    EXPECT_EQ(frame(), cleared + size.notice);
+  }
   machine::presenter_resize(80, 25);
   EXPECT_EQ(frame(), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40mMENU" + std::string(76, ' ') +
                          black_rows(2) + "\x1b[0m\x1b[1;5H");

@@ -19,9 +19,10 @@ using namespace tov::loader;
 
 using QuantiseLoaderTest = LoaderTest;
 
-// A smooth ramp of colours is shown in 16 different palette colours, and
-// its ends keep their order (dark left, light right).
-TEST_F(QuantiseLoaderTest, GradientUsesSixteenColours) {
+// A smooth ramp of colours without black is shown in the 15 palette
+// colours besides black (colour 0, kept for black), and its ends keep their
+// order (dark left, light right).
+TEST_F(QuantiseLoaderTest, GradientUsesTheFifteenColoursBesidesBlack) {
   write_png("ramp.png", 640, 400, [](int x, int y) {
     return rgb{static_cast<uint8_t>(x * 255 / 639), static_cast<uint8_t>(y * 255 / 399), static_cast<uint8_t>(255 - x * 255 / 639)};
   });
@@ -33,8 +34,10 @@ TEST_F(QuantiseLoaderTest, GradientUsesSixteenColours) {
       numbers.insert(machine::pixel_colour(x, y));
       levels.insert(seen(x, y));
     }
-  EXPECT_EQ(numbers.size(), 16u);
-  EXPECT_EQ(levels.size(), 16u);
+  EXPECT_EQ(numbers.size(), 15u);
+  EXPECT_EQ(levels.size(), 15u);
+  EXPECT_EQ(numbers.count(0), 0u);
+  EXPECT_EQ(machine::colour_levels(0), 0);
   auto red_of = [](uint16_t w) { return (w >> 4) & 0x0F; };
   auto blue_of = [](uint16_t w) { return w & 0x0F; };
   EXPECT_LE(red_of(seen(0, 200)), 3);
@@ -86,19 +89,20 @@ uint16_t word_of_colour(const colour& c) {
 // Quantises painted into numbered with the given limit.
 void quantise(int limit) { quantise_picture(painted, limit, numbered); }
 
-// Colour 0 is the darkest colour chosen (the eye's weights: the deep blue
-// below is darker than the dim brown), and a picture of few exact colours
-// keeps each pixel's colour.
-TEST(QuantiseTest, ColourZeroIsTheDarkestAndEveryPixelKeepsItsColour) {
+// Colour 0 is black also for a picture without a border and without black
+// (TOV's hiding of the picture makes palette entry 0 black), and a picture
+// of few exact colours keeps each pixel's colour, none of them colour 0.
+TEST(QuantiseTest, ColourZeroIsBlackAndEveryPixelKeepsItsColour) {
   const colour stripes[4] = {{170, 170, 170}, {34, 17, 17}, {0, 0, 153}, {255, 85, 0}};
   paint_fitted(painted, 640, 400, [&](int x, int) { return stripes[x / 160]; });
   quantise(16);
-  EXPECT_EQ(numbered.colour_count, 4);
-  EXPECT_EQ(numbered.palette[0], word_of(0, 0, 9));
+  EXPECT_EQ(numbered.colour_count, 5);
+  EXPECT_EQ(numbered.palette[0], 0);
   for (int y = 0; y < 400; y += 7)
     for (int x = 0; x < 640; ++x) {
       const int number = numbered.colours[y * screen_width + x];
-      ASSERT_LT(number, 4) << x << "," << y;
+      ASSERT_GT(number, 0) << x << "," << y;
+      ASSERT_LT(number, 5) << x << "," << y;
       ASSERT_EQ(numbered.palette[number], word_of_colour(stripes[x / 160])) << x << "," << y;
     }
 }

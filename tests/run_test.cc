@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ const std::string usage_text = cp932(
     "\t\t 立ち上げかた\n\n"
     "\t\t TOV.exe [DIR]\n\n"
     "\t\t DIR : GLOAD.dat CPDIR.p?のあるディレクトリを指定して下さい。\n");
+
+// The help: in English, its first lines the usage.
+const std::string help_start = "Usage: tov DIR\n       tov --help | --version\n\n";
 
 const std::string farewell = cp932("\t\t ごくろうさまでした。\n") + "\033[>5l";
 
@@ -72,14 +76,16 @@ TEST_F(RunTest, WrongNumberOfArgumentsPrintsTheUsageText) {
 }
 
 // --help and --version alone answer and end with code 0 before anything of
-// the start-up; with another argument they are a wrong count like any other.
+// the start-up (the help in English, the options and keys in it, no line
+// wider than the screen); with another argument they are a wrong count like
+// any other.
 TEST_F(RunTest, HelpAndVersionAnswerBeforeTheStartUp) {
   const struct {
     std::vector<std::string> arguments;
     std::string out;
     int exit_code;
   } cases[] = {
-      {{"--help"}, usage_text, 0},
+      {{"--help"}, help_start, 0},
       {{"--version"}, "TOV 3.00\n", 0},
       {{"--help", "../data/"}, usage_text, 1},
       {{"--version", "--help"}, usage_text, 1},
@@ -88,7 +94,18 @@ TEST_F(RunTest, HelpAndVersionAnswerBeforeTheStartUp) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const program_result r = start(c.arguments, "6");
     EXPECT_EQ(r.exit_code, c.exit_code);
-    EXPECT_EQ(r.out, c.out);
+    if (c.out == help_start) {
+      EXPECT_EQ(r.out.rfind(help_start, 0), 0u) << r.out;
+      for (const char* word : {"--version  the version", "Keys at a glance:", "PE edit the page", "man tov"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+      size_t longest = 0;
+      for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        longest = std::max(longest, end - at);
+      EXPECT_LT(longest, 80u);
+      for (const char c : r.out) EXPECT_TRUE(c == '\n' || (c >= ' ' && c < 127)) << static_cast<int>(c);
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file("data/TOV_CNF.dat"), "0000");
   }

@@ -11,13 +11,13 @@
 namespace tov::machine {
 namespace {
 
-// The queries: the kitty graphics query first, the device attributes query
-// last, the size request only when asked for and just before the fence.
+// The queries: the version first, the device attributes query last, the
+// size request only when asked for and just before the fence; the kitty
+// graphics query in a round of its own, with its fence.
 TEST(TerminalRepliesQueriesTest, OneWriteWithTheDeviceAttributesLast) {
-  EXPECT_EQ(terminal_queries(true, false),
-            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?u\x1b[16t\x1b[14t\x1b[c");
-  EXPECT_EQ(terminal_queries(false, false), "\x1b[?u\x1b[16t\x1b[14t\x1b[c");
-  EXPECT_EQ(terminal_queries(false, true), "\x1b[?u\x1b[16t\x1b[14t\x1b[8;25;80t\x1b[c");
+  EXPECT_EQ(terminal_queries(false), "\x1b[>0q\x1b[?u\x1b[16t\x1b[14t\x1b[c");
+  EXPECT_EQ(terminal_queries(true), "\x1b[>0q\x1b[?u\x1b[16t\x1b[14t\x1b[8;25;80t\x1b[c");
+  EXPECT_EQ(graphics_queries(), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
 }
 
 // What the terminals answer (as recorded from xterm 379, xterm -ti vt340
@@ -29,28 +29,32 @@ TEST(TerminalRepliesTest, EachTerminalsAnswersAreReadAndTakenOut) {
     std::string input;
     std::string left;  // what stays for the keyboard
     int terminal_class;
-    bool sixel, keyboard, graphics;
+    bool sixel, keyboard, graphics, tmux;
     int cell_width, cell_height, area_width, area_height;
   };
   const reply_case cases[] = {
-      {"xterm", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "", 64, false, false, false, 0, 0, 0, 0},
+      {"xterm", "\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "", 64, false, false,
+       false, false, 0, 0, 0, 0},
       {"xterm as a VT340, window operations allowed",
-       "\x1b[6;16;8t\x1b[4;384;640t\x1b[?63;1;2;4;6;9;15;16;22;28c", "", 63, true, false, false, 8,
-       16, 640, 384},
-      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;17;9t\x1b[4;425;720t\x1b[?62;c", "", 62, false,
-       true, true, 9, 17, 720, 425},
+       "\x1bP>|XTerm(379)\x1b\\\x1b[6;16;8t\x1b[4;384;640t\x1b[?63;1;2;4;6;9;15;16;22;28c", "", 63,
+       true, false, false, false, 8, 16, 640, 384},
+      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?0u\x1b[6;17;9t\x1b[4;425;720t\x1b[?62;c",
+       "", 62, false, true, true, false, 9, 17, 720, 425},
       {"a kitty graphics error is no graphics",
-       "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", "", 62, false, false, false, 0, 0, 0, 0},
-      {"tmux", "\x1b[?1;2c", "", 1, false, false, false, 0, 0, 0, 0},
-      {"attribute 4 as the class is no sixel", "\x1b[?4;6c", "", 4, false, false, false, 0, 0, 0, 0},
+       "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", "", 62, false, false, false, false, 0, 0, 0, 0},
+      {"tmux", "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", "", 1, false, false, false, true, 0, 0, 0, 0},
+      {"a name that only starts like tmux's is not tmux", "\x1bP>|tmuxterm 1\x1b\\\x1b[?62;c", "", 62,
+       false, false, false, false, 0, 0, 0, 0},
+      {"attribute 4 as the class is no sixel", "\x1b[?4;6c", "", 4, false, false, false, false, 0, 0, 0,
+       0},
       {"keys typed before and between the answers",
-       "a\x1b[A\x1b[?0ub\x1b[6;16;8t\x1bOPc\x1b[?62;4c", "a\x1b[Ab\x1bOPc", 62, true, true, false, 8,
-       16, 0, 0},
-      {"a lone ESC typed before the answer", "\x1b\x1b[?62;c", "\x1b", 62, false, false, false, 0,
+       "a\x1b[A\x1b[?0ub\x1b[6;16;8t\x1bOPc\x1b[?62;4c", "a\x1b[Ab\x1bOPc", 62, true, true, false, false,
+       8, 16, 0, 0},
+      {"a lone ESC typed before the answer", "\x1b\x1b[?62;c", "\x1b", 62, false, false, false, false, 0,
        0, 0, 0},
       {"nothing after the fence is taken", "\x1b[?62;cx\x1b[?0u\x1b[6;16;8t",
-       "x\x1b[?0u\x1b[6;16;8t", 62, false, false, false, 0, 0, 0, 0},
-      {"a report of another kind is taken without meaning", "\x1b[8;80;25t\x1b[?1;2c", "", 1,
+       "x\x1b[?0u\x1b[6;16;8t", 62, false, false, false, false, 0, 0, 0, 0},
+      {"a report of another kind is taken without meaning", "\x1b[8;80;25t\x1b[?1;2c", "", 1, false,
        false, false, false, 0, 0, 0, 0},
   };
   for (const reply_case& c : cases) {
@@ -64,6 +68,8 @@ TEST(TerminalRepliesTest, EachTerminalsAnswersAreReadAndTakenOut) {
     EXPECT_EQ(replies.sixel, c.sixel);
     EXPECT_EQ(replies.keyboard_protocol, c.keyboard);
     EXPECT_EQ(replies.kitty_graphics, c.graphics);
+    EXPECT_EQ(replies.tmux, c.tmux);
+    EXPECT_EQ(replies.xterm, std::string(c.what).rfind("xterm", 0) == 0);  // "XTerm(379)"
     EXPECT_EQ(replies.cell_width, c.cell_width);
     EXPECT_EQ(replies.cell_height, c.cell_height);
     EXPECT_EQ(replies.area_width, c.area_width);
@@ -95,7 +101,8 @@ TEST(TerminalRepliesTest, AnAnswerCutAnywhereWaitsForItsRest) {
 
 // Without the fence nothing is answered yet, and keys are never taken: an
 // APC string that is not a graphics answer, and one too long to be one,
-// stay for the keyboard.
+// and a DCS string that is not a version answer (Alt+P, then keys), stay
+// for the keyboard.
 TEST(TerminalRepliesTest, KeysAreNeverTakenForAnswers) {
   std::string bytes = "abc\x1b[1;5A\x1b_Xnot ours\x1b\\";
   terminal_replies replies;
@@ -112,6 +119,15 @@ TEST(TerminalRepliesTest, KeysAreNeverTakenForAnswers) {
   EXPECT_EQ(take_terminal_replies(&alt_underscore, &replies), reply_scan::fenced);
   EXPECT_EQ(alt_underscore, "\x1b_Gx");
   EXPECT_FALSE(replies.kitty_graphics);
+
+  for (const std::string typed : {"\x1bPx", "\x1bP>x", "\x1bPtmux 3.3a\x1b\\"}) {
+    SCOPED_TRACE(typed);
+    std::string alt_p = typed + "\x1b[?62;c";
+    terminal_replies fresh;
+    EXPECT_EQ(take_terminal_replies(&alt_p, &fresh), reply_scan::fenced);
+    EXPECT_EQ(alt_p, typed);
+    EXPECT_FALSE(fresh.tmux);
+  }
 }
 
 }  // namespace

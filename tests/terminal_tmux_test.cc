@@ -176,11 +176,15 @@ TEST_F(TerminalTmuxTest, ChildProgramGetsTheTerminalCookedAndItsChangesAreDrawn)
 TEST_F(TerminalTmuxTest, ResizeRedraws) {
   run_probe();
   // Shrunk below 80 x 24 the screen gives way to a notice of the size it
-  // needs; grown back it is drawn again whole.
+  // needs, in lines that fit; grown back it is drawn again whole.
   term.tmux("resize-window -t t -x 40 -y 25");
   ASSERT_TRUE(term.wait_until([](const std::string& s) {
-    return s.rfind("tov: the screen needs a terminal of at l\n", 0) == 0 &&
+    return s.rfind("tov: the screen needs 80 x 24 cells;\nthis one has 40 x 25\n", 0) == 0 &&
            s.find("PROBE") == std::string::npos;
+  })) << term.screen();
+  term.tmux("resize-window -t t -x 30 -y 25");
+  ASSERT_TRUE(term.wait_until([](const std::string& s) {
+    return s.rfind("tov: needs 80 x 24\nhas 30 x 25\n", 0) == 0;
   })) << term.screen();
   term.tmux("resize-window -t t -x 80 -y 25");
   EXPECT_TRUE(term.wait_until([](const std::string& s) {

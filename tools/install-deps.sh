@@ -27,6 +27,8 @@ packages=(
 if [ "${1:-}" = --screenshots ]; then
   packages+=(
     xvfb x11-utils xdotool xterm kitty libgl1-mesa-dri   # real terminals under a virtual X server
+    foot weston mlterm alacritty                         # more terminals (foot inside weston's X11 backend)
+    konsole dbus-daemon                                  # konsole, under a D-Bus session of its own
     fonts-vlgothic                                       # a font with Japanese that xterm spaces right
   )
 fi

@@ -27,11 +27,13 @@ void quantise_picture(const fitted_picture& picture, int colour_limit, indexed_p
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0) return;
   colour_limit = std::clamp(colour_limit, 2, max_colours);
-  bool border = w < screen_width || h < screen_height;
-  choose_palette(picture, colour_limit, border, chosen);
+  // Black is always among the colours, as colour 0: it is the border's
+  // colour, and TOV, hiding the picture under its screens, makes palette
+  // entry 0 black (as the PC-98 programs' background colour is), so any
+  // other colour there would turn black when the picture is shown again.
+  choose_palette(picture, colour_limit, true, chosen);
   if (chosen.count <= 0) return;
-  // Colour numbers: the darkest first (black, when a border asked for it),
-  // the rest in the order chosen.
+  // Colour numbers: the darkest (black) first, the rest in the order chosen.
   int darkest = 0;
   for (int i = 1; i < chosen.count; ++i)
     if (brightness(chosen.colours[i]) < brightness(chosen.colours[darkest])) darkest = i;

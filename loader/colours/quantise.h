@@ -7,10 +7,10 @@
 namespace tov::loader {
 
 // Chooses at most colour_limit (2..16) colours for the picture's rectangle
-// and maps every screen pixel to one of them with dithering. When there is
-// a border, colour 0 is black and is the border's colour; otherwise colour 0
-// is the darkest colour chosen. Colours can be chosen for every picture, so
-// this cannot fail.
+// and maps every screen pixel to one of them with dithering. Colour 0 is
+// always black, the border's colour where there is one: TOV's hiding of the
+// picture makes palette entry 0 black. Colours can be chosen for every
+// picture, so this cannot fail.
 void quantise_picture(const fitted_picture& picture, int colour_limit, indexed_picture& out);
 
 }  // namespace tov::loader

@@ -53,8 +53,7 @@ const picture_method* forced(const char* value) {
 const picture_method& choose_picture_method(const char* const* environment,
                                             const terminal_replies& replies) {
   if (const picture_method* m = forced(lookup(environment, picture_variable))) return *m;
-  const char* tmux = lookup(environment, "TMUX");
-  if (tmux && *tmux) return symbol_picture;
+  if (tmux_by_environment(environment) || replies.tmux) return symbol_picture;
   if (replies.kitty_graphics) return kitty_picture;
   if (replies.sixel) return sixel_picture;
   // A terminal that answers as a VT220 or later (xterm, kitty, VTE, konsole
@@ -75,6 +74,17 @@ const picture_method& choose_picture_method(const char* const* environment,
   return *m;
 }
 
+bool tmux_by_environment(const char* const* environment) {
+  const char* tmux = lookup(environment, "TMUX");
+  if (tmux && *tmux) return true;
+  const char* term = lookup(environment, "TERM");
+  if (!term) return false;
+  const std::string_view name(term);
+  return name.substr(0, 4) == "tmux" || name.substr(0, 6) == "screen";
+}
+
+bool inside_tmux() { return tmux_by_environment(environ); }
+
 bool picture_method_forced() { return named(lookup(environ, picture_variable)) != nullptr; }
 
 void choose_picture_layer(const terminal_replies& replies) {
@@ -82,6 +92,8 @@ void choose_picture_layer(const terminal_replies& replies) {
   // choice made again on later answers must not forget a picture shown.
   const picture_method& method = choose_picture_method(environ, replies);
   if (&method != &picture_layer()) use_picture_layer(method);
+  // xterm draws no sixel band that starts below the top of its last row.
+  sixel_set_last_row_clipped(replies.xterm);
 }
 
 }  // namespace tov::machine

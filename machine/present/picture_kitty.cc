@@ -8,12 +8,14 @@
 // compressed, which the protocol also takes), with a fixed image id, and
 // placed under the text (z = -1) where it stands on the screen; hiding
 // deletes the placement and keeps the image, showing places it again
-// without sending it anew.
+// without sending it anew. A cleared terminal has let the image go (kitty
+// frees an image with the screen it stands on, ED 2): after a clear (a
+// resize, a continue after a stop, a new screen after the size notice) it
+// is sent anew.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "machine/terminal/terminal.h"
 #include "machine/pc98/display_state.h"
 #include "machine/present/picture_methods.h"
 #include "machine/present/picture_pixels.h"
@@ -115,14 +117,9 @@ std::string deletion() {
   return seq;
 }
 
-// Appends the deletion of the placement; leaving: the image's data too.
-void unplace(std::string* out, bool leaving) {
+// Appends the deletion of the placement, the image kept.
+void unplace(std::string* out) {
   char seq[64];
-  if (leaving) {
-    *out += deletion();
-    terminal_set_picture_removal({});
-    return;
-  }
   std::snprintf(seq, sizeof seq, "\x1b_Ga=d,d=i,i=%u,p=%u,q=2\x1b\\", image_id, placement_id);
   *out += seq;
 }
@@ -157,12 +154,22 @@ bool place(const frame_view& view, std::string* out) {
 // The picture lies under the text, so no text cell needs drawing again.
 bool kitty_begin(std::string* out, const frame_view& view) {
   const shown_picture& picture = current_picture();
+  const bool held = kitty.sent.serial != 0;
+  if (view.cleared) {
+    // The clear took the image and its placement: it is sent anew when it
+    // shows. Deleted by its id all the same, where a terminal kept it
+    // through the clear.
+    if (held) *out += deletion();
+    kitty.sent.serial = 0;
+    kitty.placed = false;
+  }
   if (!picture.visible || !view.picture_may_show) {
     if (view.leaving && kitty.sent.serial) {
-      unplace(out, true);
+      // The run leaves: the image deleted by its id, data and all.
+      *out += deletion();
       kitty.sent.serial = 0;
     } else if (kitty.placed) {
-      unplace(out, false);
+      unplace(out);
     }
     kitty.placed = false;
     return false;
@@ -171,14 +178,11 @@ bool kitty_begin(std::string* out, const frame_view& view) {
       kitty.sent.cell_height != view.cell_height) {
     transmit(picture, view, out);
     kitty.placed = false;
-    // A signal that ends the run takes it off too.
-    terminal_set_picture_removal(deletion());
   }
-  if (!kitty.placed || view.cleared || kitty.first_row != view.first_row ||
-      kitty.rows != view.rows) {
+  if (!kitty.placed || kitty.first_row != view.first_row || kitty.rows != view.rows) {
     const bool was_placed = kitty.placed;
     kitty.placed = place(view, out);
-    if (was_placed && !kitty.placed) unplace(out, false);
+    if (was_placed && !kitty.placed) unplace(out);
     kitty.first_row = view.first_row;
     kitty.rows = view.rows;
   }
@@ -192,14 +196,17 @@ blank_look kitty_blank(int, int, picture_cell*) { return blank_look::plain; }
 void kitty_end(std::string*) {}
 
 // A fresh terminal: it holds no image.
-void kitty_reset() {
-  kitty = {};
-  terminal_set_picture_removal({});
+void kitty_reset() { kitty = {}; }
+
+// On a way out without a last frame: the image the terminal holds deleted,
+// its data and its placements.
+void kitty_take_off(std::string* out) {
+  if (kitty.sent.serial) *out += deletion();
 }
 
 }  // namespace
 
-const picture_method kitty_picture = {"kitty", kitty_begin, kitty_blank, kitty_end, nullptr,
-                                      kitty_reset};
+const picture_method kitty_picture = {"kitty",   kitty_begin, kitty_blank,   kitty_end,
+                                      nullptr,   kitty_reset, kitty_take_off};
 
 }  // namespace tov::machine

@@ -40,6 +40,7 @@ struct frame_view {
   int rows;               // how many text rows it shows, from first_row
   int cell_width;         // a cell's size in pixels
   int cell_height;
+  int terminal_rows;      // the terminal's rows: rows when the last row shown is its last
 };
 
 // One way of showing the picture.
@@ -59,6 +60,10 @@ struct picture_method {
   // Forgets what the terminal holds of the picture (a new terminal, a new
   // machine); null when the method keeps nothing.
   void (*reset)() = nullptr;
+  // Appends what takes the picture off the terminal besides erasing the
+  // cells it covers (an image the terminal holds apart from its cells),
+  // for a way out that draws no last frame (a signal, a stop); null: none.
+  void (*take_off)(std::string* out) = nullptr;
 };
 
 // The method that shows no picture.

@@ -6,7 +6,11 @@
 // cells are left alone and keep the image's pixels, and a character stands
 // on the mean colour of the picture under its cell. The image is drawn
 // again when a cell that text had covered becomes blank; its bytes are kept,
-// so drawing it again costs no encoding.
+// so drawing it again costs no encoding. On a terminal that draws no band
+// of six pixel rows starting below the top of its last text row (xterm:
+// the last ten pixel rows of a window of 16-pixel cells stay empty), the
+// image stops above the terminal's last row when the picture reaches it,
+// and that row's cells show the picture as block symbols.
 #include <array>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/character_halves.h"
 #include "machine/present/picture_methods.h"
+#include "machine/present/block_symbols.h"
 #include "machine/present/picture_pixels.h"
 #include "machine/present/sixel_dither.h"
 #include "machine/present/sixel_encoder.h"
@@ -31,6 +36,15 @@ struct sixel_image {
   std::string bytes;
 };
 
+// The row of cells drawn as block symbols below the image, and the picture
+// they were made from.
+struct symbol_row {
+  int row;               // the screen row; -1 none
+  uint32_t made_serial;  // 0 none
+  int made_row;
+  std::array<picture_cell, text_columns> cells;
+};
+
 // What the terminal shows of the image.
 struct sixel_state {
   bool drawn;                 // the image is on the screen
@@ -38,9 +52,35 @@ struct sixel_state {
   int first_row, rows;        // the text rows it covers
   std::array<bool, text_cells> covered;  // cells text has drawn over since
   sixel_image image;
+  bool last_row_clipped;      // the terminal draws no band below its last row's top
+  symbol_row symbols;
 };
 
-sixel_state sixel = {false, 0, 0, 0, {}, {}};
+sixel_state sixel = {false, 0, 0, 0, {}, {}, false, {-1, 0, -1, {}}};
+
+// The screen row drawn as block symbols in this view: the terminal's last
+// row, where it clips bands there and the picture reaches it; -1 none.
+int symbols_row_of(const frame_view& view) {
+  if (!sixel.last_row_clipped || view.rows < 2 || view.terminal_rows > view.rows) return -1;
+  return view.first_row + view.rows - 1;
+}
+
+// The block symbol cells of the row (in full colour where the picture has
+// it), made again for a new picture or row.
+void make_symbol_row(const shown_picture& picture, int row) {
+  symbol_row& s = sixel.symbols;
+  s.row = row;
+  if (row < 0 || (s.made_serial == picture.serial && s.made_row == row)) return;
+  for (int column = 0; column < text_columns; ++column) {
+    const int first = row * block_cell_height * picture_width + column * block_cell_width;
+    if (picture.rgb)
+      encode_block_rgb_cell(picture.rgb + 3 * first, 3 * picture_width, &s.cells[column]);
+    else
+      encode_block_cell(picture.colours + first, picture_width, picture.palette, &s.cells[column]);
+  }
+  s.made_serial = picture.serial;
+  s.made_row = row;
+}
 
 // The registers chosen for a full-colour picture, and the picture they were
 // chosen for (0 none): chosen once from the picture's own pixels, whatever
@@ -65,19 +105,20 @@ void text_cells_covered(std::array<bool, text_cells>* covered) {
   }
 }
 
-// The image of the rows the terminal shows: the picture scaled to 80 x 25
-// cells of the terminal's size, nearest pixel, cut to those rows.
-void encode(const shown_picture& picture, const frame_view& view) {
+// The image of the rows the terminal shows (less the row of block symbols):
+// the picture scaled to 80 x 25 cells of the terminal's size, nearest pixel,
+// cut to those rows.
+void encode(const shown_picture& picture, const frame_view& view, int rows) {
   sixel_image& image = sixel.image;
   if (image.serial == picture.serial && image.first_row == view.first_row &&
-      image.rows == view.rows && image.cell_width == view.cell_width &&
+      image.rows == rows && image.cell_width == view.cell_width &&
       image.cell_height == view.cell_height)
     return;
   const int width = text_columns * view.cell_width;
   const int top = view.first_row * view.cell_height;
-  const int height = view.rows * view.cell_height;
+  const int height = rows * view.cell_height;
   std::vector<uint8_t> colours;
-  image = {picture.serial, view.first_row, view.rows, view.cell_width, view.cell_height, {}};
+  image = {picture.serial, view.first_row, rows, view.cell_width, view.cell_height, {}};
   if (!picture.rgb) {
     scaled_area(picture, view.cell_width, view.cell_height, 0, top, width, height, &colours);
     encode_sixel(colours.data(), width, height, picture.palette, 16, &image.bytes);
@@ -114,28 +155,38 @@ bool sixel_begin(std::string* out, const frame_view& view) {
     if (!view.cleared) *out += "\x1b[2J";
     return true;
   }
+  const int symbols_row = symbols_row_of(view);
+  const int image_rows = symbols_row >= 0 ? view.rows - 1 : view.rows;
+  make_symbol_row(picture, symbols_row);
   std::array<bool, text_cells> now;
   text_cells_covered(&now);
+  // The row of symbols is no part of the image: its cells change nothing there.
+  if (symbols_row >= 0)
+    for (int column = 0; column < text_columns; ++column) now[symbols_row * text_columns + column] = false;
   bool uncovered = false;
   for (int i = 0; i < text_cells && !uncovered; ++i) uncovered = sixel.covered[i] && !now[i];
   if (sixel.drawn && !view.cleared && sixel.drawn_serial == picture.serial && !uncovered &&
-      sixel.first_row == view.first_row && sixel.rows == view.rows) {
+      sixel.first_row == view.first_row && sixel.rows == image_rows) {
     for (int i = 0; i < text_cells; ++i) sixel.covered[i] = sixel.covered[i] || now[i];
     return false;
   }
-  encode(picture, view);
+  encode(picture, view, image_rows);
   draw(out);
   sixel.drawn = true;
   sixel.drawn_serial = picture.serial;
   sixel.first_row = view.first_row;
-  sixel.rows = view.rows;
+  sixel.rows = image_rows;
   sixel.covered = now;
   return true;
 }
 
-// A blank cell keeps the image's pixels; while there is no image, black.
-blank_look sixel_blank(int, int, picture_cell*) {
-  return sixel.drawn ? blank_look::untouched : blank_look::plain;
+// A blank cell keeps the image's pixels, or shows its block symbol in the
+// row of symbols; while there is no image, black.
+blank_look sixel_blank(int column, int row, picture_cell* look) {
+  if (!sixel.drawn) return blank_look::plain;
+  if (row != sixel.symbols.row) return blank_look::untouched;
+  *look = sixel.symbols.cells[column];
+  return blank_look::glyph;
 }
 
 // Nothing after the text.
@@ -144,6 +195,7 @@ void sixel_end(std::string*) {}
 // A character over the image stands on the picture's colour there.
 uint32_t sixel_text_background(int column, int row) {
   if (!sixel.drawn) return colour_black;
+  if (row == sixel.symbols.row) return sixel.symbols.cells[column].background;
   return colour_rgb | picture_cell_mean(column, row);
 }
 
@@ -154,9 +206,13 @@ void sixel_reset() {
   sixel.covered = {};
   sixel.image.serial = 0;
   registers.serial = 0;
+  sixel.symbols.row = -1;
+  sixel.symbols.made_serial = 0;
 }
 
 }  // namespace
+
+void sixel_set_last_row_clipped(bool clipped) { sixel.last_row_clipped = clipped; }
 
 const picture_method sixel_picture = {"sixel",    sixel_begin,           sixel_blank,
                                       sixel_end,  sixel_text_background, sixel_reset};

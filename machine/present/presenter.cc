@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "machine/system/utf8.h"
+#include "machine/terminal/terminal.h"
 #include "machine/pc98/display_state.h"
 #include "machine/pc98/character_halves.h"
 #include "machine/present/picture_layer.h"
@@ -179,12 +180,12 @@ bool can_bridge_blanks(int row, int first, int last, const pen_state& pen) {
 }
 
 // The frame for a terminal too small for the screen: the picture taken off,
-// the terminal cleared and the notice in its first row, once; the screen is
+// the terminal cleared and the notice in its first rows, once; the screen is
 // drawn whole when the size is back.
 std::string notice_frame() {
   std::string out;
   const frame_view picture_view = {true, false, view.last_frame, 0, 0, view.cell_width,
-                                   view.cell_height};
+                                   view.cell_height, view.rows};
   if (view.notice_shown) {
     picture_layer().begin_frame(&out, picture_view);
     return out;
@@ -192,11 +193,13 @@ std::string notice_frame() {
   append_clear(&out);
   own_line_row_cleared();
   picture_layer().begin_frame(&out, picture_view);
-  std::string line = size_notice(view.columns, view.rows);
-  if (static_cast<int>(line.size()) > view.columns) line.resize(view.columns > 0 ? view.columns : 0);
+  std::string lines[2];
+  const int count = size_notice_lines(view.columns, view.rows, lines);
   out += pen_reset;
-  out += cursor_home;
-  out += line;
+  for (int i = 0; i < count; ++i) {
+    append_move(&out, 0, i);
+    out += lines[i];
+  }
   view.notice_shown = true;
   view.cleared_needed = true;
   view.cursor_known = false;
@@ -280,8 +283,9 @@ void frame_writer::clear_terminal() {
 
 void frame_writer::begin_picture() {
   const size_t from = out.size();
-  const frame_view picture_view = {cleared,    !view.last_frame, view.last_frame, first_row,
-                                   rows,       view.cell_width,  view.cell_height};
+  const frame_view picture_view = {cleared,          !view.last_frame, view.last_frame,
+                                   first_row,        rows,             view.cell_width,
+                                   view.cell_height, view.rows};
   if (picture_layer().begin_frame(&out, picture_view)) {
     for (cell_look& s : view.shown) s.flags |= look_unknown;
   }
@@ -427,6 +431,60 @@ std::string build_frame() {
   return std::move(frame.out);
 }
 
+// True for a look that shows the picture: its pixels left standing, a block
+// symbol of it, or a character on the picture's colour.
+bool shows_picture(const cell_look& look) {
+  return (look.flags & look_untouched) ||
+         (look.background != colour_default && (look.background & colour_rgb));
+}
+
+// The removal last handed to the terminal.
+std::string picture_removal;
+
+// What takes the picture off the terminal as it now stands, for a way out
+// that draws no last frame (a signal, a stop): what the method holds apart
+// from the cells, then every cell that shows the picture erased in the
+// terminal's own colours, run by run; the terminal cleared instead where
+// the runs would not fit. Handed to the terminal when it changed.
+void update_picture_removal() {
+  std::string out;
+  if (picture_layer().take_off) picture_layer().take_off(&out);
+  std::string cells;
+  if (!view.notice_shown) {
+    const int columns = view.columns < text_columns ? view.columns : text_columns;
+    const int rows = view.rows < text_lines ? view.rows : text_lines;
+    for (int row = view.first_row; row < view.first_row + rows && row < text_lines; ++row) {
+      for (int column = 0; column < columns;) {
+        const cell_look* shown = &view.shown[row * text_columns];
+        if (!shows_picture(shown[column])) {
+          ++column;
+          continue;
+        }
+        int end = column;
+        while (end < columns && shows_picture(shown[end])) ++end;
+        char erase[24];
+        append_move(&cells, column, row - view.first_row);
+        std::snprintf(erase, sizeof erase, "\x1b[%dX", end - column);
+        cells += erase;
+        column = end;
+      }
+    }
+  }
+  if (!cells.empty()) {
+    out += pen_reset;
+    out += cells;
+  }
+  if (out.size() > static_cast<size_t>(picture_removal_bytes)) {
+    out.clear();
+    if (picture_layer().take_off) picture_layer().take_off(&out);
+    out += pen_reset;
+    out += "\x1b[2J";
+  }
+  if (out == picture_removal) return;
+  picture_removal = out;
+  terminal_set_picture_removal(picture_removal);
+}
+
 }  // namespace
 
 void presenter_reset(int columns, int rows) {
@@ -465,7 +523,13 @@ void presenter_invalidate() {
   view.notice_shown = false;
 }
 
-std::string presenter_frame() { return build_frame(); }
+std::string presenter_frame() {
+  std::string out = build_frame();
+  update_picture_removal();
+  return out;
+}
+
+const std::string& presenter_picture_removal() { return picture_removal; }
 
 void presenter_set_own_line(std::string_view line) { set_own_line(line); }
 
@@ -477,7 +541,28 @@ std::string presenter_final_frame() {
   view.last_frame = true;
   std::string out = build_frame();
   view.last_frame = false;
+  update_picture_removal();
   return out;
+}
+
+int size_notice_lines(int columns, int rows, std::string lines[2]) {
+  char first[80], second[80];
+  const std::string whole = size_notice(columns, rows);
+  if (static_cast<int>(whole.size()) <= columns) {
+    lines[0] = whole;
+    return 1;
+  }
+  if (columns >= 40) {
+    std::snprintf(first, sizeof first, "tov: the screen needs %d x %d cells;", least_columns, least_rows);
+    std::snprintf(second, sizeof second, "this one has %d x %d", columns, rows);
+  } else {
+    std::snprintf(first, sizeof first, "tov: needs %d x %d", least_columns, least_rows);
+    std::snprintf(second, sizeof second, "has %d x %d", columns, rows);
+  }
+  const size_t width = columns > 0 ? static_cast<size_t>(columns) : 0;
+  lines[0] = std::string(first).substr(0, width);
+  lines[1] = std::string(second).substr(0, width);
+  return rows >= 2 ? 2 : 1;
 }
 
 std::string size_notice(int columns, int rows) {

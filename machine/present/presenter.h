@@ -4,7 +4,7 @@
 // the same on a light terminal as on a dark one. It keeps a copy of what the
 // terminal shows; invalidation makes the next frame whole. A terminal of 24
 // rows shows 24 of the 25, following the cursor; a smaller one shows a
-// one-line notice until it is large enough again. It builds frames as
+// notice that fits it until it is large enough again. It builds frames as
 // bytes; the caller writes them in one call.
 #pragma once
 
@@ -18,8 +18,17 @@ inline constexpr int least_columns = 80;
 inline constexpr int least_rows = 24;
 
 // The line that says a terminal of columns x rows is too small and what the
-// screen needs.
+// screen needs (at the end of a run that could not start: a line of the
+// shell's, which may wrap).
 std::string size_notice(int columns, int rows);
+
+// The notice shown on a terminal of columns x rows too small for the
+// screen, in lines that fit it: the line above where it fits; else two
+// short lines ("tov: the screen needs 80 x 24 cells;", "this one has
+// 70 x 24"); below 40 columns shorter ones ("tov: needs 80 x 24", "has 30 x
+// 10"), cut to the width below 18; the second only where there are two
+// rows. Fills lines; returns how many.
+int size_notice_lines(int columns, int rows, std::string lines[2]);
 
 // A terminal of columns x rows cells whose contents are unknown: the next
 // frame clears it and draws everything.
@@ -57,6 +66,13 @@ std::string presenter_frame();
 // the terminal's title, and the first row below the screen on a taller
 // terminal, from the next frame on (own_line.h).
 void presenter_set_own_line(std::string_view line);
+
+// What takes the picture off the terminal as the last frame left it, which
+// the terminal writes on a way out that draws no last frame (a signal, a
+// stop): the image a method holds apart from the cells deleted (kitty) and
+// every cell that shows the picture erased (sixel pixels, block symbols, a
+// character on the picture's colour). Empty while no picture shows.
+const std::string& presenter_picture_removal();
 
 // True when the graphics layer holds a picture to show (the display on and
 // something other than black in it).

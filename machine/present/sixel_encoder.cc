@@ -157,8 +157,7 @@ void encode_sixel(const uint8_t* colours, int width, int height, const uint32_t*
 
   char head[64];
   // P2 = 0: every pixel is set by some colour anyway, and where a terminal
-  // leaves bands out (xterm those in the last ten pixel rows of its window)
-  // it fills them with colour 0, the picture's darkest, rather than keep
+  // leaves bands out it fills them with colour 0 (black) rather than keep
   // the cells' own background there.
   std::snprintf(head, sizeof head, "\x1bP0;0;0q\"1;1;%d;%d", width, height);
   *out += head;

@@ -21,7 +21,7 @@ constexpr std::size_t kind_bytes = 24;  // a kind with its scope and the NUL
 struct fault_record {
   char kind[kind_bytes];  // "open", "read", "journal.write", ... ("" when unused)
   int remaining;   // calls of the kind until it fires
-  int err;         // errno it fails with, or fault_kill
+  int err;         // errno it fails with, or fault_kill or fault_stop
   void (*hook)();  // run instead of failing, when set
 };
 
@@ -38,7 +38,7 @@ constexpr errno_name errno_names[] = {
     {"EINTR", EINTR},   {"EEXIST", EEXIST}, {"ENOENT", ENOENT}, {"EROFS", EROFS},
     {"EDQUOT", EDQUOT}, {"EMFILE", EMFILE}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
     {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"EXDEV", EXDEV},   {"EOPNOTSUPP", EOPNOTSUPP},
-    {"KILL", fault_kill},
+    {"KILL", fault_kill}, {"STOP", fault_stop},
 };
 
 // Reads an errno given as a number or a name; 0 when it is neither.
@@ -78,6 +78,10 @@ bool fault_fires(const char* plain_kind) {
       continue;
     }
     if (f.err == fault_kill) std::raise(SIGKILL);
+    if (f.err == fault_stop) {
+      std::raise(SIGSTOP);
+      continue;
+    }
     if (!fired) err = f.err;
     fired = true;
   }

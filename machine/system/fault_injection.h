@@ -42,8 +42,13 @@ void inject_hook(const char* kind, int nth, void (*hook)());
 // failing the call ("KILL" in TOV_FAULTS): a run cut off at an exact point.
 inline constexpr int fault_kill = -9;
 
+// The errno value of a fault that stops the process with SIGSTOP and, once
+// it is continued, lets the call go on as usual ("STOP" in TOV_FAULTS): a
+// test sends a signal of its own while the run stands at an exact point.
+inline constexpr int fault_stop = -19;
+
 // Arms the faults listed in the environment variable TOV_FAULTS,
-// "kind:n:errno,..." (errno as a number, a name such as EIO, or KILL), so a
+// "kind:n:errno,..." (errno as a number, a name such as EIO, KILL or STOP), so a
 // whole run can be tested. Called once at machine start. Only a test build
 // has this switch (the build option TOV_FAULT_SWITCH); elsewhere TOV_FAULTS
 // is ignored and no file call fails but by itself.

@@ -36,15 +36,16 @@ struct terminal_settings {
 
 terminal_settings settings = {-1, false, false, {}, {}};
 
-volatile sig_atomic_t raw_wanted = 0;  // raw mode is on (not handed to a child)
+volatile sig_atomic_t raw_wanted = 0;  // the run has the terminal (taken, not handed to a child)
 volatile sig_atomic_t child_running = 0;  // terminal handed to a child program
 volatile sig_atomic_t resized = 0;     // SIGWINCH since the last flush point
 volatile sig_atomic_t continued = 0;   // SIGCONT since the last flush point
 volatile sig_atomic_t started = 0;     // terminal_start ran
+volatile sig_atomic_t taken = 0;       // terminal_take ran
 
 // What takes the picture off the terminal on a signal's way out; set by the
-// picture method, read in the handlers (the length is set last).
-char picture_removal[96];
+// presenter after each frame, read in the handlers (the length is set last).
+char picture_removal[picture_removal_bytes];
 volatile sig_atomic_t picture_removal_length = 0;
 
 // The line naming the file in hand: the title pushed, the row below the
@@ -66,17 +67,13 @@ void write_terminal(const char (&text)[N]) {
   if (settings.output) write_whole(1, std::string_view(text, N - 1));
 }
 
-// Puts the terminal in raw mode, when there is one.
-void enter_raw() {
+// Takes the terminal over for the run, the counterpart of give_back: at the
+// start, at the continue after a stop and back from a child program. Raw
+// mode, when there is a terminal; whatever else the run sets on the
+// terminal for its length is set here too. Safe in a signal handler.
+void take_over() {
   if (settings.fd >= 0) tcsetattr(settings.fd, TCSADRAIN, &settings.raw);
   raw_wanted = 1;
-}
-
-// Cooked mode, colours reset, cursor shown; safe in a signal handler.
-void leave_raw() {
-  raw_wanted = 0;
-  if (settings.fd >= 0) tcsetattr(settings.fd, TCSADRAIN, &settings.saved);
-  write_terminal("\x1b[0m\x1b[?25h");
 }
 
 // The line naming the file in hand taken away: the row below the screen
@@ -99,6 +96,24 @@ void leave_screen() {
   write_terminal("\x1b[25;1H\r\n");
 }
 
+// Gives the terminal back as it was found: the one way back, for every path
+// (the end of the run, an ending signal, a fault, a stop, a child program).
+// interrupted (a signal, a fault, a stop, when no last frame is drawn): the
+// picture taken off and the cursor put below the screen first. Then cooked
+// mode, colours reset, cursor shown, and what the keyboard asked of the
+// terminal given back (keyboard protocol, keypad mode). Whatever else the
+// run sets on the terminal for its length is undone here too. Safe in a
+// signal handler: tcsetattr and whole writes of fixed bytes only.
+void give_back(bool interrupted) {
+  if (raw_wanted) {
+    raw_wanted = 0;
+    if (interrupted) leave_screen();
+    if (settings.fd >= 0) tcsetattr(settings.fd, TCSADRAIN, &settings.saved);
+    write_terminal("\x1b[0m\x1b[?25h");
+  }
+  keyboard_stop();
+}
+
 void install(int sig, void (*handler)(int));
 
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: restore the terminal and die of the
@@ -106,11 +121,7 @@ void install(int sig, void (*handler)(int));
 // the child's (as a shell waiting for a command leaves them).
 void on_ending_signal(int sig) {
   if (child_running && (sig == SIGINT || sig == SIGQUIT)) return;
-  if (raw_wanted) {
-    leave_raw();
-    leave_screen();
-  }
-  keyboard_stop();
+  give_back(true);
   // A data file being rewritten keeps its old contents; its temporary goes.
   remove_temporaries();
   signal(sig, SIG_DFL);
@@ -126,11 +137,7 @@ void on_ending_signal(int sig) {
 // instruction, and abort raises again); a fault signal sent by kill is
 // raised again.
 void on_fault(int sig, siginfo_t* info, void*) {
-  if (raw_wanted) {
-    leave_raw();
-    leave_screen();
-  }
-  keyboard_stop();
+  give_back(true);
   for (size_t i = 0; i < std::size(fault_signals); ++i)
     if (fault_signals[i] == sig) sigaction(sig, &fault_actions[i], nullptr);
   if (info && info->si_code <= 0) {
@@ -156,9 +163,7 @@ void on_stop(int) {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &before);
-    leave_raw();
-    leave_screen();
-    keyboard_stop();
+    give_back(true);
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   signal(SIGTSTP, SIG_DFL);
@@ -169,7 +174,7 @@ void on_stop(int) {
   raise(SIGTSTP);
   // Continued.
   install(SIGTSTP, on_stop);
-  if (was_raw) enter_raw();
+  if (was_raw) take_over();
   continued = 1;
   errno = saved_errno;
 }
@@ -178,7 +183,7 @@ void on_stop(int) {
 // run had it, and a whole redraw at the next flush point.
 void on_continue(int) {
   int saved_errno = errno;
-  if (raw_wanted) enter_raw();
+  if (raw_wanted) take_over();
   continued = 1;
   errno = saved_errno;
 }
@@ -211,7 +216,6 @@ void terminal_start(bool input_terminal, bool output_terminal) {
     settings.raw.c_cc[VMIN] = 1;
     settings.raw.c_cc[VTIME] = 0;
   }
-  if (settings.fd < 0 && !output_terminal) return;
   started = 1;
   for (int sig : ending_signals) {
     // A signal the run was started to ignore (nohup, a background job of a
@@ -230,7 +234,12 @@ void terminal_start(bool input_terminal, bool output_terminal) {
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
   install(SIGWINCH, on_resize);
-  enter_raw();
+}
+
+void terminal_take() {
+  if (!started || taken) return;
+  taken = 1;
+  take_over();
 }
 
 bool terminal_size(int* columns, int* rows) {
@@ -282,17 +291,17 @@ terminal_events terminal_take_signals() {
 void terminal_write(std::string_view bytes) { write_whole(1, bytes); }
 
 void terminal_suspend() {
-  if (!started || child_running) return;
-  flush_before_wait();
-  leave_raw();
-  if (settings.input) keyboard_stop();
+  if (child_running) return;
+  flush_before_wait();  // which takes the terminal, if the run had not yet
+  if (!taken) return;
+  give_back(false);
   child_running = 1;
 }
 
 bool terminal_resume() {
-  if (!started || !child_running) return false;
+  if (!taken || !child_running) return false;
   child_running = 0;
-  enter_raw();
+  take_over();
   if (settings.input) keyboard_start(true);
   return true;
 }
@@ -313,11 +322,12 @@ bool terminal_title_pushed() { return own_title_pushed != 0; }
 
 void terminal_restore() {
   leave_own_line();
-  if (started && (raw_wanted || child_running)) {
+  // A child program's terminal is given back as found all the same.
+  if (child_running) {
     child_running = 0;
-    leave_raw();
+    raw_wanted = 1;
   }
-  keyboard_stop();
+  give_back(false);
 }
 
 }  // namespace tov::machine

@@ -7,12 +7,21 @@
 
 namespace tov::machine {
 
-// Starts using the terminal. input_terminal: standard input is a terminal,
-// put in raw mode (no echo, no line editing, bytes as typed; signals from
-// the keyboard stay). output_terminal: standard output is a terminal that
-// the presenter draws on. Installs the signal handlers, saves the settings
-// it changes and registers nothing else; terminal_restore undoes it.
+// Prepares the run's use of the terminal, in every mode: saves the
+// settings of the terminal on standard input (else on standard output) and
+// installs the signal handlers: the ending signals (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE) remove the run's temporary files whatever the standard
+// streams are, and give a terminal that was taken back; the faults, the
+// stop, the continue and the resize. Writes nothing and changes no setting
+// of the terminal: a run that only prints never takes it.
+// input_terminal: standard input is a terminal; output_terminal: standard
+// output is a terminal that the presenter draws on.
 void terminal_start(bool input_terminal, bool output_terminal);
+
+// Takes the terminal for the run: raw mode (no echo, no line editing, bytes
+// as typed; signals from the keyboard stay) where standard input is a
+// terminal. Every way out gives it back (terminal_restore, the signals).
+void terminal_take();
 
 // The size of the terminal on standard output in cells; false when it
 // cannot be told.
@@ -55,8 +64,13 @@ void terminal_suspend();
 // then allow for.
 bool terminal_resume();
 
-// Bytes that take a picture off the terminal, written when a signal ends
-// the run (the last frame is then not drawn); empty: none. At most 96 bytes.
+// The room for the bytes of terminal_set_picture_removal.
+inline constexpr int picture_removal_bytes = 4096;
+
+// Bytes that take the picture off the terminal (the kitty image deleted,
+// the cells a picture covers erased), written when a signal ends the run
+// or stops it (the last frame is then not drawn); empty: none. At most
+// picture_removal_bytes; longer ones are not kept (none is written).
 void terminal_set_picture_removal(std::string_view bytes);
 
 // What the line naming the file in hand left on the terminal, as the

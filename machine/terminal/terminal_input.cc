@@ -37,6 +37,12 @@ constexpr int escape_wait_ms = 40;
 // taken out of the input and used.
 constexpr int query_wait_ms = 100;
 
+// How long the run's end waits, at most, for the answers to queries still
+// open, counted from when they were written: longer than a key read's wait,
+// as an answer that came after the run would be typed at the shell's
+// prompt; a terminal that answers ends the wait with its answer.
+constexpr int final_wait_ms = 500;
+
 // Flags pushed for the kitty keyboard protocol: 1 disambiguate, 8 every key
 // as an escape code, 16 the text a key types (so characters come right on
 // every layout).
@@ -60,7 +66,9 @@ struct keyboard_state {
   bool protocol_available = false;  // it answered the protocol query
   bool answers_pending = false;     // the queries went out, the first wait for them is to come
   bool fence_open = false;          // the device attributes reply is not in yet
-  long long asked_ms = 0;           // when the queries went out
+  bool graphics_wanted = false;     // the kitty graphics query is to follow the first round
+  bool graphics_asked = false;      // it went out
+  long long asked_ms = 0;           // when the last round of queries went out
   terminal_replies replies;         // what the terminal answered
 };
 
@@ -179,30 +187,65 @@ void drop_read_ahead() {
   std::exit(1);
 }
 
-// Writes the start-up queries (terminal_replies.h) in one write; their
-// answers are read at the first flush point or key read, so the terminal's
-// round trip runs while the program goes on starting.
+// Writes the first round of the start-up queries (terminal_replies.h) in
+// one write; their answers are read at the first flush point or key read,
+// so the terminal's round trip runs while the program goes on starting.
 void ask_terminal(const terminal_queries_wanted& wanted) {
   keyboard.protocol_checked = true;
-  const std::string queries = terminal_queries(wanted.graphics_query, wanted.size_request);
+  keyboard.graphics_wanted = wanted.graphics_query;
+  const std::string queries = terminal_queries(wanted.size_request);
   if (!write_whole(keyboard.reply_fd, queries)) return;
   keyboard.answers_pending = true;
   keyboard.fence_open = true;
   keyboard.asked_ms = now_ms();
 }
 
+// After the first round's answers: the kitty graphics query, where it is
+// wanted and the terminal is not tmux; true when it went out.
+bool ask_graphics() {
+  if (!keyboard.graphics_wanted || keyboard.graphics_asked || keyboard.replies.tmux) return false;
+  keyboard.graphics_asked = true;
+  if (!write_whole(keyboard.reply_fd, graphics_queries())) return false;
+  keyboard.fence_open = true;
+  keyboard.asked_ms = now_ms();
+  return true;
+}
+
 // Takes the answers already read out of pending; when the device attributes
-// reply is among them the fence closes and the keyboard protocol is pushed
-// where the terminal has it.
+// reply is among them the round's fence closes: after the first, the
+// keyboard protocol is pushed where the terminal has it and the second
+// round goes out where it is wanted. Fenced once every round is in.
 reply_scan take_read_answers() {
-  if (!keyboard.fence_open) return reply_scan::fenced;
-  const reply_scan scan = take_terminal_replies(&keyboard.pending, &keyboard.replies);
-  if (scan != reply_scan::fenced) return scan;
-  keyboard.fence_open = false;
-  keyboard.protocol_available = keyboard.replies.keyboard_protocol;
-  if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
-    protocol_pushed = 1;
-  return scan;
+  while (keyboard.fence_open) {
+    const reply_scan scan = take_terminal_replies(&keyboard.pending, &keyboard.replies);
+    if (scan != reply_scan::fenced) return scan;
+    keyboard.fence_open = false;
+    keyboard.protocol_available = keyboard.replies.keyboard_protocol;
+    if (keyboard.protocol_available && !protocol_pushed && write_whole(keyboard.reply_fd, protocol_push))
+      protocol_pushed = 1;
+    ask_graphics();
+  }
+  keyboard.replies.complete = keyboard.replies.answered;
+  return reply_scan::fenced;
+}
+
+// Reads the terminal's answers until every round's device attributes reply
+// is in or until limit_ms after the last round went out; answers are taken
+// out of the input, typed keys stay.
+void wait_for_fence(int limit_ms) {
+  while (take_read_answers() != reply_scan::fenced && !keyboard.input_ended) {
+    long long left = keyboard.asked_ms + limit_ms - now_ms();
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buffer[1024];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    keyboard.pending.append(buffer, static_cast<size_t>(n));
+  }
 }
 
 // Reads the terminal's answers until the device attributes reply, which
@@ -216,20 +259,7 @@ void take_answers(bool wait) {
     return;
   }
   keyboard.answers_pending = false;
-  const long long deadline = keyboard.asked_ms + query_wait_ms;
-  while (take_read_answers() != reply_scan::fenced && !keyboard.input_ended) {
-    long long left = deadline - now_ms();
-    if (left <= 0) break;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    char buffer[1024];
-    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    keyboard.pending.append(buffer, static_cast<size_t>(n));
-  }
+  wait_for_fence(query_wait_ms);
 }
 
 // Before a key is read while the terminal's answers are still to come (it
@@ -305,6 +335,11 @@ void keyboard_start(bool terminal, const terminal_queries_wanted& wanted) {
 const terminal_replies& keyboard_take_answers(bool wait) {
   take_answers(wait);
   return keyboard.replies;
+}
+
+void keyboard_finish_answers() {
+  if (keyboard.source != input_source::descriptor) return;
+  wait_for_fence(final_wait_ms);
 }
 
 void keyboard_stop() {

@@ -10,10 +10,12 @@
 
 namespace tov::machine {
 
-// What the start-up queries ask besides the keyboard protocol, the cell
-// and text area sizes and the device attributes (terminal_replies.h).
+// What the start-up queries ask besides the version, the keyboard
+// protocol, the cell and text area sizes and the device attributes
+// (terminal_replies.h).
 struct terminal_queries_wanted {
-  bool graphics_query = false;  // the kitty graphics query
+  bool graphics_query = false;  // the kitty graphics query, in a second round where the
+                                // first shows it is not tmux
   bool size_request = false;    // the request for 80 x 25 cells
 };
 
@@ -31,6 +33,11 @@ void keyboard_start(bool terminal, const terminal_queries_wanted& wanted = {});
 // out those that arrive; the keyboard protocol is pushed once they are in,
 // where the terminal has it. All unset without a terminal.
 const terminal_replies& keyboard_take_answers(bool wait);
+
+// Before the run ends: waits for the answers to queries still open (every
+// round's device attributes reply), at most a bounded time from when the
+// last round went out, so that no answer reaches the shell after the run.
+void keyboard_finish_answers();
 
 // Undoes what keyboard_start asked of the terminal (pops the keyboard
 // protocol). Safe to call more than once, and on a signal's path.

@@ -1,7 +1,7 @@
 // The start-up queries and the parsing of their answers, which the
 // escape-sequence tokenizer reads. Answers have forms no key sends:
-// CSI ? ... u, CSI ? ... c, CSI 4 ; h ; w t and CSI 6 ; h ; w t, and an APC
-// string starting with G.
+// CSI ? ... u, CSI ? ... c, CSI 4 ; h ; w t and CSI 6 ; h ; w t, an APC
+// string starting with G, and a DCS string starting with >|.
 #include "machine/terminal/terminal_replies.h"
 
 #include <cstddef>
@@ -14,6 +14,7 @@ namespace tov::machine {
 namespace {
 
 constexpr std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view version_query = "\x1b[>0q";
 constexpr std::string_view keyboard_query = "\x1b[?u";
 constexpr std::string_view cell_query = "\x1b[16t";
 constexpr std::string_view area_query = "\x1b[14t";
@@ -24,10 +25,10 @@ constexpr std::string_view attributes_query = "\x1b[c";
 // within them is none of ours.
 constexpr long answer_limit = 256;
 
-// How answers are read: input, the graphics answer's APC strings, numbers
-// up to 100000.
+// How answers are read: input, the graphics answer's APC strings and the
+// version answer's DCS strings, numbers up to 100000.
 constexpr escape_options answer_reading = {
-    escape_stream::input, false, string_apc, answer_limit + 1, answer_limit - 3, 100000,
+    escape_stream::input, false, string_apc | string_dcs, answer_limit + 1, answer_limit - 3, 100000,
     max_sequence_numbers,
 };
 
@@ -89,9 +90,7 @@ seen look_at_sequence(const escape_tokenizer& t, terminal_replies* replies) {
 
 // What a complete APC string is: the graphics answer, ended by ST, "OK"
 // after its first ';' when the terminal has kitty graphics.
-seen look_at_string(const escape_tokenizer& t, terminal_replies* replies) {
-  const std::string_view content = string_content(t);
-  if (!t.string_st || content.empty() || content[0] != 'G') return seen::other;
+seen look_at_graphics(std::string_view content, terminal_replies* replies) {
   const std::string_view body = content.substr(1);
   const std::size_t semicolon = body.find(';');
   if (semicolon != std::string_view::npos && body.substr(semicolon + 1, 2) == "OK")
@@ -99,14 +98,35 @@ seen look_at_string(const escape_tokenizer& t, terminal_replies* replies) {
   return seen::reply;
 }
 
+// What a complete DCS string is: the version answer, ">|" and the
+// terminal's name and version ("tmux 3.3a", "XTerm(379)").
+seen look_at_version(std::string_view content, terminal_replies* replies) {
+  const std::string_view name = content.substr(2);
+  if (name.substr(0, 5) == "tmux " || name == "tmux") replies->tmux = true;
+  if (name.substr(0, 6) == "XTerm(") replies->xterm = true;
+  return seen::reply;
+}
+
+// What a complete string is: one of the two answers that are strings, ended
+// by ST, or something else.
+seen look_at_string(const escape_tokenizer& t, terminal_replies* replies) {
+  const std::string_view content = string_content(t);
+  if (!t.string_st || content.empty()) return seen::other;
+  if (t.string_kind == string_apc && content[0] == 'G') return look_at_graphics(content, replies);
+  if (t.string_kind == string_dcs && content.substr(0, 2) == ">|") return look_at_version(content, replies);
+  return seen::other;
+}
+
 // True while what is being read may still be an answer: a control
-// sequence with an intermediate byte, or an APC string whose first byte is
-// not G (Alt+_ typed, then a key), is none, however it goes on.
+// sequence with an intermediate byte, an APC string whose first byte is not
+// G (Alt+_ typed, then a key), or a DCS string that does not start with >|
+// (Alt+P typed, then keys), is none, however it goes on.
 bool may_be_answer(const escape_tokenizer& t, std::string_view read) {
   const token_kind open = escape_reading(t);
   if (open == token_kind::csi) return t.intermediate_count == 0;
-  if (open == token_kind::string) return read.size() < 3 || read[2] == 'G';
-  return true;
+  if (open != token_kind::string) return true;
+  if (read[1] == '_') return read.size() < 3 || read[2] == 'G';
+  return (read.size() < 3 || read[2] == '>') && (read.size() < 4 || read[3] == '|');
 }
 
 // Looks at the sequence that starts at text[0] (ESC): one of our answers
@@ -131,13 +151,20 @@ seen look(std::string_view text, terminal_replies* replies, std::size_t* length)
 
 }  // namespace
 
-std::string terminal_queries(bool with_graphics_query, bool with_size_request) {
+std::string terminal_queries(bool with_size_request) {
   std::string out;
-  if (with_graphics_query) out += graphics_query;
+  out += version_query;
   out += keyboard_query;
   out += cell_query;
   out += area_query;
   if (with_size_request) out += size_request;
+  out += attributes_query;
+  return out;
+}
+
+std::string graphics_queries() {
+  std::string out;
+  out += graphics_query;
   out += attributes_query;
   return out;
 }

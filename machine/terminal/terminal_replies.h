@@ -1,9 +1,12 @@
-// The terminal's answers to the start-up queries: which queries are sent in
-// one write (the keyboard protocol, the kitty graphics query, the cell and
-// text area size in pixels, an optional request for 80 x 25 cells, and the
-// primary device attributes last, which every terminal answers, as the
-// fence), and how their answers are told from typed keys and taken out of
-// the input.
+// The terminal's answers to the start-up queries: which queries are sent,
+// each round in one write ended by the primary device attributes query,
+// which every terminal answers, and answers last, as the fence: first the
+// terminal's name and version (XTVERSION, which tells tmux), the keyboard
+// protocol, the cell and text area size in pixels and an optional request
+// for 80 x 25 cells; then, once the first answers are in and say it is not
+// tmux, the kitty graphics query (an APC string, which tmux would show as
+// the pane's title). And how the answers are told from typed keys and taken
+// out of the input.
 #pragma once
 
 #include <string>
@@ -14,10 +17,13 @@ namespace tov::machine {
 // What the terminal said.
 struct terminal_replies {
   bool answered = false;           // the device attributes reply came
+  bool complete = false;           // every round's device attributes reply came: no more answers
   int terminal_class = 0;          // its first parameter: 62 VT220, 63 VT320, 64 VT420, ...
   bool sixel = false;              // its attributes list 4 (sixel graphics)
   bool keyboard_protocol = false;  // CSI ? u was answered (kitty keyboard protocol)
   bool kitty_graphics = false;     // the kitty graphics query was answered OK
+  bool tmux = false;               // the version answer names tmux
+  bool xterm = false;              // the version answer names xterm ("XTerm(379)")
   int cell_width = 0, cell_height = 0;  // CSI 16 t: a cell in pixels; 0 unknown
   int area_width = 0, area_height = 0;  // CSI 14 t: the text area in pixels; 0 unknown
 };
@@ -26,11 +32,14 @@ struct terminal_replies {
 // terminals honour it where window operations are allowed).
 inline constexpr std::string_view size_request = "\x1b[8;25;80t";
 
-// The queries in the order they are written. graphics_query: the kitty
-// graphics query too (never inside tmux, which would show it as the pane's
-// title); size_request: the request for 80 x 25 cells before the fence, so
-// that a terminal that honours it has resized by the time it answers.
-std::string terminal_queries(bool graphics_query, bool with_size_request);
+// The first round of queries in the order they are written. size_request:
+// the request for 80 x 25 cells before the fence, so that a terminal that
+// honours it has resized by the time it answers.
+std::string terminal_queries(bool with_size_request);
+
+// The second round: the kitty graphics query and the fence. Sent only to a
+// terminal that the first round showed is not tmux.
+std::string graphics_queries();
 
 // What take_terminal_replies found.
 enum class reply_scan {

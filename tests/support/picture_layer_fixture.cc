@@ -77,6 +77,15 @@ void terminal_model::csi(const std::string& params, char final) {
   if (final == 'H') {
     row = p.size() > 0 && p[0] > 0 ? p[0] - 1 : 0;
     column = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+  } else if (final == 'X') {
+    // Erase characters: from the cursor, in the current background.
+    const int count = p.empty() || p[0] == 0 ? 1 : p[0];
+    for (int k = 0; k < count && row < 25 && column + k < 80; ++k) {
+      screen_cell& cell = cells[row][column + k];
+      cell = screen_cell{};
+      cell.background = bg;
+      cell.written = true;
+    }
   } else if (final == 'J' && params == "2") {
     for (auto& line : cells)
       for (auto& cell : line) cell = screen_cell{};

@@ -19,8 +19,9 @@ struct screen_cell {
   bool written = false;  // written by the last frame fed
 };
 
-// A small terminal: cursor moves, SGR colours, clears and UTF-8 text of the
-// presenter's output; APC and DCS strings (images) are set aside in order.
+// A small terminal: cursor moves, SGR colours, clears, erased characters and
+// UTF-8 text of the presenter's output; APC and DCS strings (images) are set
+// aside in order.
 struct terminal_model {
   screen_cell cells[25][80];
   int row = 0, column = 0;

@@ -1,5 +1,5 @@
-// The pretend terminal: forkpty, a poll loop on the master side, answers
-// written once their delay has passed.
+// The pretend terminal: forkpty, a poll loop on the master side, the
+// answers to each round of queries written once their delay has passed.
 #include "tests/support/pty_terminal.h"
 
 #include <poll.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -20,11 +21,40 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The query that ends a round, and which every terminal answers.
+const std::string attributes_query = "\x1b[c";
+
 }  // namespace
 
-void pty_terminal::set_answers(const std::string& answers, double delay_seconds) {
+const std::vector<terminal_answer> kitty_answers = {
+    {"\x1b_Gi=31,", "\x1b_Gi=31;OK\x1b\\"},
+    {"\x1b[>0q", "\x1bP>|kitty(0.26.5)\x1b\\"},
+    {"\x1b[?u", "\x1b[?0u"},
+    {"\x1b[16t", "\x1b[6;16;8t"},
+    {"\x1b[14t", "\x1b[4;400;640t"},
+    {attributes_query, "\x1b[?62;c"},
+};
+
+const std::vector<terminal_answer> tmux_answers = {
+    {"\x1b[>0q", "\x1bP>|tmux 3.3a\x1b\\"},
+    {attributes_query, "\x1b[?1;2c"},
+};
+
+void pty_terminal::set_answers(const std::vector<terminal_answer>& answers, double delay_seconds) {
   answers_ = answers;
   delay_ = delay_seconds;
+}
+
+void pty_terminal::answer_due(int* ms) {
+  while (!due_.empty()) {
+    const double left = due_.front().first - now();
+    if (left > 0) {
+      if (left * 1000 < *ms) *ms = static_cast<int>(left * 1000) + 1;
+      return;
+    }
+    send(due_.front().second);
+    due_.erase(due_.begin());
+  }
 }
 
 bool pty_terminal::start(const std::vector<std::string>& argv, const std::string& dir,
@@ -57,22 +87,28 @@ pty_terminal::~pty_terminal() {
 }
 
 bool pty_terminal::read_once(int ms) {
-  if (!answered_ && queried_at_ >= 0 && !answers_.empty()) {
-    const double left = queried_at_ + delay_ - now();
-    if (left <= 0) {
-      send(answers_);
-      answered_ = true;
-    } else if (left * 1000 < ms) {
-      ms = static_cast<int>(left * 1000) + 1;
-    }
-  }
+  answer_due(&ms);
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0) return true;
   char buffer[65536];
   ssize_t n = read(master_, buffer, sizeof buffer);
   if (n <= 0) return false;
   output_.append(buffer, static_cast<size_t>(n));
-  if (queried_at_ < 0 && output_.find("\x1b[c") != std::string::npos) queried_at_ = now();
+  // Each round that the device attributes query ended: the answers to the
+  // queries in it that the terminal knows, in the order asked.
+  for (size_t fence; !answers_.empty() && (fence = output_.find(attributes_query, round_from_)) != std::string::npos;) {
+    const size_t end = fence + attributes_query.size();
+    std::vector<std::pair<size_t, const std::string*>> asked;
+    for (const terminal_answer& a : answers_) {
+      const size_t at = output_.find(a.query, round_from_);
+      if (at != std::string::npos && at < end) asked.push_back({at, &a.reply});
+    }
+    std::sort(asked.begin(), asked.end());
+    std::string replies;
+    for (const auto& a : asked) replies += *a.second;
+    due_.push_back({now() + delay_, replies});
+    round_from_ = end;
+  }
   return true;
 }
 

@@ -1,21 +1,38 @@
 // Test helper: a pretend terminal on a pseudo-terminal. It runs a program
-// on the pty, keeps what the program writes, answers the program's
-// start-up queries (the device attributes query and those before it) with
-// bytes of a chosen terminal after a chosen delay, and types keys.
+// on the pty, keeps what the program writes, answers the program's queries
+// as a chosen terminal does (each query it knows, in the order asked, when
+// the device attributes query ends a round of them) after a chosen delay,
+// and types keys.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tov::testing {
 
+// One query a terminal answers (the bytes it starts with) and its answer.
+struct terminal_answer {
+  std::string query;
+  std::string reply;
+};
+
+// What kitty 0.26 answers, as recorded: the graphics query, the version,
+// the keyboard protocol, the cell and text area sizes, the device
+// attributes.
+extern const std::vector<terminal_answer> kitty_answers;
+
+// What tmux 3.3a answers: its version and its device attributes.
+extern const std::vector<terminal_answer> tmux_answers;
+
 class pty_terminal {
  public:
-  // What the terminal answers once the device attributes query (ESC [ c)
-  // has come, and after how long; empty: it answers nothing.
-  void set_answers(const std::string& answers, double delay_seconds);
+  // What the terminal answers, each time a round of queries ends with the
+  // device attributes query (ESC [ c), and after how long; empty: it
+  // answers nothing.
+  void set_answers(const std::vector<terminal_answer>& answers, double delay_seconds);
 
   // Starts argv on a new pty of columns x rows (8 x 16 pixels a cell) in
   // dir, with extra "NAME=value" environment entries; false when it could
@@ -43,11 +60,16 @@ class pty_terminal {
 
   int master_ = -1;
   pid_t child_ = -1;
+  // Answers a round of queries whose delay has passed; the wait in ms cut
+  // to when the next round is due.
+  void answer_due(int* ms);
+
   std::string output_;
-  std::string answers_;
+  std::vector<terminal_answer> answers_;
   double delay_ = 0;
-  double queried_at_ = -1;  // when the device attributes query came
-  bool answered_ = false;
+  size_t round_from_ = 0;  // where the queries not yet seen start in output_
+  // Rounds seen and not yet answered: their answers and when they are due.
+  std::vector<std::pair<double, std::string>> due_;
 };
 
 }  // namespace tov::testing
