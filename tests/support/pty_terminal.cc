@@ -68,6 +68,11 @@ bool pty_terminal::start(const std::vector<std::string>& argv, const std::string
   if (child_ < 0) return false;
   if (child_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // As a terminal starts its shell: the keyboard's signals at their
+    // defaults, whatever the test runner was started with (a job started
+    // in the background of a script has SIGINT and SIGQUIT ignored).
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
