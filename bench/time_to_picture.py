@@ -979,8 +979,17 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
             add("")
             add("Largest peak before: %.1f MB." % before_worst)
     add("")
+    # The sections other benchmarks keep in the same file (bench/colour_quality.sh's,
+    # from its "# Colours" heading on) stay as they are.
+    kept = ""
+    if os.path.exists(args.out):
+        with open(args.out) as f:
+            old = f.read()
+        at = old.find("\n# Colours")
+        if at >= 0:
+            kept = old[at:]
     with open(args.out, "w") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(lines).rstrip("\n") + "\n" + kept)
     print("written: %s" % args.out, file=sys.stderr)
 
 

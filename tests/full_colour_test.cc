@@ -22,6 +22,7 @@
 #include "machine/present/picture_pixels.h"
 #include "machine/present/presenter.h"
 #include "platform/graphics.h"
+#include "tests/support/base64.h"
 #include "tests/support/loader_fixture.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/picture_layer_fixture.h"
@@ -68,29 +69,6 @@ rgb tiles(int x, int y) {
   return {static_cast<uint8_t>(n / 36 * 51), static_cast<uint8_t>(n / 6 % 6 * 51), static_cast<uint8_t>(n % 6 * 51)};
 }
 
-// Decodes base64 text, skipping what is no base64 digit.
-std::string base64_decode(const std::string& text) {
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else continue;
-    bits = bits << 6 | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
 // The PNG of a kitty transmission (APC strings without ESC _, the first
 // starting with a=t), its chunks joined; empty when there is none.
 std::string transmitted_png(const std::vector<std::string>& images) {
@@ -99,7 +77,7 @@ std::string transmitted_png(const std::vector<std::string>& images) {
   for (const std::string& chunk : images) {
     if (chunk.rfind("Ga=t,", 0) == 0) sending = true;
     if (!sending) continue;
-    png += base64_decode(chunk.substr(chunk.find(';') + 1));
+    png += testing::base64_decode(chunk.substr(chunk.find(';') + 1));
     const std::string keys = chunk.substr(0, chunk.find(';'));
     if (keys.find("m=0") != std::string::npos) break;
   }

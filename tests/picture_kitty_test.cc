@@ -11,6 +11,7 @@
 #include "machine/present/picture_methods.h"
 #include "machine/present/presenter.h"
 #include "platform/graphics.h"
+#include "tests/support/base64.h"
 #include "tests/support/picture_layer_fixture.h"
 
 namespace tov::testing {
@@ -19,29 +20,6 @@ namespace {
 namespace m = tov::machine;
 
 using PictureKittyTest = PictureLayer;
-
-// Decodes base64 text (whitespace-free).
-std::string base64_decode(const std::string& text) {
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else continue;
-    bits = bits << 6 | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
 
 // A transmitted image as the terminal receives it.
 struct sent_image {
@@ -125,7 +103,7 @@ sent_image read_transmission(const std::vector<std::string>& images) {
   size_t k = 0;
   for (; k < images.size(); ++k) {
     const std::string& chunk = images[k];
-    png += base64_decode(chunk.substr(chunk.find(';') + 1));
+    png += testing::base64_decode(chunk.substr(chunk.find(';') + 1));
     if (chunk.find("m=0") != std::string::npos && chunk.find("m=0") < chunk.find(';')) break;
   }
   if (k + 1 < images.size()) image.placement = images[k + 1];

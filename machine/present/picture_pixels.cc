@@ -51,24 +51,17 @@ shown_picture answer = {};
 // A 4-bit level as 8 bits (0 -> 0, 15 -> 255).
 constexpr uint32_t level8(unsigned level) { return (level & 0x0F) * 17; }
 
-// Converts the shown page into out: colour numbers, palette, and the area
-// of the pixels other than black.
-void convert(conversion* out) {
-  std::array<bool, 16> black{};
-  for (int n = 0; n < 16; ++n) {
-    const uint16_t levels = colour_levels(n);
-    out->palette[n] = level8(levels >> 4) << 16 | level8(levels >> 8) << 8 | level8(levels);
-    black[n] = out->palette[n] == 0;
-  }
+// The area of the pixels that are not black, lit(x, y) telling which are
+// not, into out's x0, y0, x1, y1 (empty: x1 <= x0).
+template <typename Lit>
+void lit_area(conversion* out, Lit lit) {
   out->x0 = picture_width;
   out->y0 = picture_height;
   out->x1 = out->y1 = 0;
-  uint8_t* c = out->colours.data();
   for (int y = 0; y < picture_height; ++y) {
     int first = picture_width, last = -1;
-    for (int x = 0; x < picture_width; ++x, ++c) {
-      *c = static_cast<uint8_t>(pixel_colour(x, y));
-      if (black[*c]) continue;
+    for (int x = 0; x < picture_width; ++x) {
+      if (!lit(x, y)) continue;
       if (first == picture_width) first = x;
       last = x;
     }
@@ -78,6 +71,20 @@ void convert(conversion* out) {
     if (y < out->y0) out->y0 = y;
     out->y1 = y + 1;
   }
+}
+
+// Converts the shown page into out: colour numbers, palette, and the area
+// of the pixels other than black.
+void convert(conversion* out) {
+  std::array<bool, 16> black{};
+  for (int n = 0; n < 16; ++n) {
+    const uint16_t levels = colour_levels(n);
+    out->palette[n] = level8(levels >> 4) << 16 | level8(levels >> 8) << 8 | level8(levels);
+    black[n] = out->palette[n] == 0;
+  }
+  uint8_t* c = out->colours.data();
+  for (int y = 0; y < picture_height; ++y)
+    for (int x = 0; x < picture_width; ++x) *c++ = static_cast<uint8_t>(pixel_colour(x, y));
   const uint8_t* full = shown_full_colour();
   out->full = full != nullptr;
   if (out->full) {
@@ -85,23 +92,14 @@ void convert(conversion* out) {
     // is black as the planes' is, but a pixel the 16 colours show black
     // may not be.
     std::memcpy(out->rgb.data(), full, out->rgb.size());
-    out->x0 = picture_width;
-    out->y0 = picture_height;
-    out->x1 = out->y1 = 0;
-    const uint8_t* p = out->rgb.data();
-    for (int y = 0; y < picture_height; ++y) {
-      int first = picture_width, last = -1;
-      for (int x = 0; x < picture_width; ++x, p += 3) {
-        if ((p[0] | p[1] | p[2]) == 0) continue;
-        if (first == picture_width) first = x;
-        last = x;
-      }
-      if (last < 0) continue;
-      if (first < out->x0) out->x0 = first;
-      if (last + 1 > out->x1) out->x1 = last + 1;
-      if (y < out->y0) out->y0 = y;
-      if (y + 1 > out->y1) out->y1 = y + 1;
-    }
+    const uint8_t* rgb = out->rgb.data();
+    lit_area(out, [rgb](int x, int y) {
+      const uint8_t* p = rgb + (static_cast<size_t>(y) * picture_width + x) * 3;
+      return (p[0] | p[1] | p[2]) != 0;
+    });
+  } else {
+    const uint8_t* colours = out->colours.data();
+    lit_area(out, [colours, &black](int x, int y) { return !black[colours[y * picture_width + x]]; });
   }
   out->lit = out->x1 > out->x0;
 }
