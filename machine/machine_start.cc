@@ -172,8 +172,10 @@ void take_cell_pixels(const terminal_replies& replies) {
 // and they are still needed for it (the method is not forced, or the
 // terminal's size in pixels is not known): a screen of text needs none of
 // them, and keys are read with the answers taken out in any case. Answers
-// that come later choose again; a picture already shown by another method
-// is then drawn anew.
+// that come later choose again once every round is in (a first round alone
+// does not yet say whether kitty's graphics answer, and a choice made on it
+// would change the method twice); a picture already shown by another
+// method is then drawn anew, what the old method held taken off.
 void take_answers() {
   if (host.answers_taken) return;
   int width, height;
@@ -183,7 +185,7 @@ void take_answers() {
   const bool first = !host.method_chosen;
   host.method_chosen = true;
   host.answers_taken = replies.complete;
-  if (host.mode != output_mode::terminal || (!first && !replies.answered)) return;
+  if (host.mode != output_mode::terminal || (!first && !replies.complete)) return;
   const picture_method& before = picture_layer();
   choose_picture_layer(replies);
   take_cell_pixels(replies);

@@ -305,6 +305,27 @@ TEST_F(PictureKittyTest, KittySendsAgainAfterTheTerminalWasCleared) {
   EXPECT_EQ(m::presenter_picture_removal(), "");
 }
 
+// Another method chosen while kitty holds the picture (later answers of a
+// terminal that is not kitty after all): until the next frame, a way out
+// still deletes the image; that frame deletes it and draws by the new
+// method, and nothing of kitty's is left to take off after it.
+TEST_F(PictureKittyTest, KittyPictureIsTakenOffWhenAnotherMethodIsChosen) {
+  m::use_picture_layer(m::kitty_picture);
+  paint_halves();
+  draw();
+  const std::string deleted = "\x1b_Ga=d,d=I,i=9801,q=2\x1b\\";
+  ASSERT_NE(m::presenter_picture_removal().find(deleted), std::string::npos);
+  m::change_picture_layer(m::symbol_picture);
+  EXPECT_NE(m::presenter_picture_removal().find(deleted), std::string::npos);
+  m::presenter_invalidate();
+  const std::string next = draw();
+  ASSERT_FALSE(term.images.empty()) << next.substr(0, 200);
+  EXPECT_EQ(term.images[0], "Ga=d,d=I,i=9801,q=2");
+  EXPECT_EQ(term.images.size(), 1u);
+  EXPECT_EQ(m::presenter_picture_removal().find("\x1b_G"), std::string::npos);
+  EXPECT_EQ(draw().find("\x1b_G"), std::string::npos);
+}
+
 TEST_F(PictureKittyTest, KittySendsNothingForABlackGraphicsLayer) {
   m::use_picture_layer(m::kitty_picture);
   print("\x1b[1;1Hmenu");

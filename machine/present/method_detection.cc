@@ -91,7 +91,7 @@ void choose_picture_layer(const terminal_replies& replies) {
   // The method already in use keeps what it knows the terminal holds: a
   // choice made again on later answers must not forget a picture shown.
   const picture_method& method = choose_picture_method(environ, replies);
-  if (&method != &picture_layer()) use_picture_layer(method);
+  change_picture_layer(method);
   // xterm draws no sixel band that starts below the top of its last row.
   sixel_set_last_row_clipped(replies.xterm);
 }

@@ -74,4 +74,12 @@ extern const picture_method no_picture;
 const picture_method& picture_layer();
 void use_picture_layer(const picture_method& method);
 
+// Another method for the terminal in use: what the one in use holds apart
+// from the cells (its take_off) is kept as given up, until the next frame
+// takes it off (take_off_given_up) and in the meantime in what a way out
+// without a last frame writes (given_up_picture).
+void change_picture_layer(const picture_method& method);
+const std::string& given_up_picture();
+void take_off_given_up(std::string* out);
+
 }  // namespace tov::machine

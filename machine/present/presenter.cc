@@ -184,6 +184,7 @@ bool can_bridge_blanks(int row, int first, int last, const pen_state& pen) {
 // drawn whole when the size is back.
 std::string notice_frame() {
   std::string out;
+  take_off_given_up(&out);
   const frame_view picture_view = {true, false, view.last_frame, 0, 0, view.cell_width,
                                    view.cell_height, view.rows};
   if (view.notice_shown) {
@@ -282,6 +283,7 @@ void frame_writer::clear_terminal() {
 }
 
 void frame_writer::begin_picture() {
+  take_off_given_up(&out);
   const size_t from = out.size();
   const frame_view picture_view = {cleared,          !view.last_frame, view.last_frame,
                                    first_row,        rows,             view.cell_width,
@@ -447,7 +449,7 @@ std::string picture_removal;
 // terminal's own colours, run by run; the terminal cleared instead where
 // the runs would not fit. Handed to the terminal when it changed.
 void update_picture_removal() {
-  std::string out;
+  std::string out = given_up_picture();
   if (picture_layer().take_off) picture_layer().take_off(&out);
   std::string cells;
   if (!view.notice_shown) {
@@ -475,7 +477,7 @@ void update_picture_removal() {
     out += cells;
   }
   if (out.size() > static_cast<size_t>(picture_removal_bytes)) {
-    out.clear();
+    out = given_up_picture();
     if (picture_layer().take_off) picture_layer().take_off(&out);
     out += pen_reset;
     out += "\x1b[2J";
