@@ -36,9 +36,11 @@ TEST_F(PrintingTmuxTest, PrintingRunsLeaveOnlyTheirLines) {
   ASSERT_TRUE(term.start(dir, 80, 25)) << term.screen();
   for (const auto& run : runs) {
     SCOPED_TRACE(run.arguments);
-    term.type_line("clear; echo before-the-run");
+    // The program's path in a variable: a build directory's long path would
+    // wrap the command line on the 80 columns.
+    term.type_line(std::string("t=") + TOV_BUILD_DIR + "/tov; clear; echo before-the-run");
     ASSERT_TRUE(term.wait_for("before-the-run\ntov$")) << term.screen();
-    const std::string line = std::string(TOV_BUILD_DIR) + "/tov " + run.arguments;
+    const std::string line = std::string("\"$t\" ") + run.arguments;
     term.type_line(line + "; echo exit=${PIPESTATUS[0]}");
     ASSERT_TRUE(term.wait_until([](const std::string& s) {
       const size_t at = s.rfind("\nexit=");
