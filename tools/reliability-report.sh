@@ -25,8 +25,8 @@ cat "$work/fuzz.txt" >&2
 
 echo "building the tests with the sanitizers in $build..." >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON -DTOV_FAULT_SWITCH=ON >/dev/null || exit 1
-ninja -C "$build" tov faults_test data_file_faults_test bad_input_test signals_tmux_test >/dev/null || exit 1
-for t in faults_test data_file_faults_test bad_input_test signals_tmux_test; do
+ninja -C "$build" tov faults_test data_file_faults_test bad_input_test signals_tmux_test ending_signals_test >/dev/null || exit 1
+for t in faults_test data_file_faults_test bad_input_test signals_tmux_test ending_signals_test; do
   echo "running $t..." >&2
   ASAN_OPTIONS=detect_leaks=1 "$build/$t" >"$work/$t.log" 2>&1 || status=1
   grep -a '^RELIABILITY|' "$work/$t.log" >"$work/$t.cases" || true
@@ -96,6 +96,11 @@ failed() { grep -c '|FAIL|' "$1" || true; }
   echo "$(passed "$work/signals_tmux_test.cases") cases held, $(failed "$work/signals_tmux_test.cases") failed."
   echo
   cases_table "$work/signals_tmux_test.cases"
+  echo
+  echo "With the keys from a pipe or a file and no terminal at all (tests/ending_signals_test.cc):"
+  echo "$(passed "$work/ending_signals_test.cases") cases held, $(failed "$work/ending_signals_test.cases") failed."
+  echo
+  cases_table "$work/ending_signals_test.cases"
 } >"$report"
 
 echo "wrote $report" >&2
