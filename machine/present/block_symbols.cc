@@ -214,17 +214,18 @@ void encode_block_rgb_cell(const uint8_t* rgb, int stride, picture_cell* cell) {
 static_assert(text_columns * block_cell_width == picture_width &&
               text_lines * block_cell_height == picture_height);
 
+void encode_block_picture_cell(const shown_picture& picture, int column, int row, picture_cell* cell) {
+  const int first = row * block_cell_height * picture_width + column * block_cell_width;
+  if (picture.rgb)
+    encode_block_rgb_cell(picture.rgb + 3 * first, 3 * picture_width, cell);
+  else
+    encode_block_cell(picture.colours + first, picture_width, picture.palette, cell);
+}
+
 void encode_block_picture(const shown_picture& picture, picture_cell* cells) {
-  for (int row = 0; row < text_lines; ++row) {
-    for (int column = 0; column < text_columns; ++column) {
-      const int first = row * block_cell_height * picture_width + column * block_cell_width;
-      picture_cell* cell = &cells[row * text_columns + column];
-      if (picture.rgb)
-        encode_block_rgb_cell(picture.rgb + 3 * first, 3 * picture_width, cell);
-      else
-        encode_block_cell(picture.colours + first, picture_width, picture.palette, cell);
-    }
-  }
+  for (int row = 0; row < text_lines; ++row)
+    for (int column = 0; column < text_columns; ++column)
+      encode_block_picture_cell(picture, column, row, &cells[row * text_columns + column]);
 }
 
 }  // namespace tov::machine

@@ -27,6 +27,10 @@ void encode_block_cell(const uint8_t* colours, int stride, const uint32_t* palet
 // stride bytes).
 void encode_block_rgb_cell(const uint8_t* rgb, int stride, picture_cell* cell);
 
+// Fills cell with the look of the picture under the text cell at column,
+// row of the 80 x 25 screen, in full colour where it has them.
+void encode_block_picture_cell(const shown_picture& picture, int column, int row, picture_cell* cell);
+
 // Fills cells (text_cells of them, row after row) with the look of every
 // cell of the picture, in full colour where it has them.
 void encode_block_picture(const shown_picture& picture, picture_cell* cells);

@@ -71,13 +71,8 @@ void make_symbol_row(const shown_picture& picture, int row) {
   symbol_row& s = sixel.symbols;
   s.row = row;
   if (row < 0 || (s.made_serial == picture.serial && s.made_row == row)) return;
-  for (int column = 0; column < text_columns; ++column) {
-    const int first = row * block_cell_height * picture_width + column * block_cell_width;
-    if (picture.rgb)
-      encode_block_rgb_cell(picture.rgb + 3 * first, 3 * picture_width, &s.cells[column]);
-    else
-      encode_block_cell(picture.colours + first, picture_width, picture.palette, &s.cells[column]);
-  }
+  for (int column = 0; column < text_columns; ++column)
+    encode_block_picture_cell(picture, column, row, &s.cells[column]);
   s.made_serial = picture.serial;
   s.made_row = row;
 }
