@@ -9,6 +9,7 @@
 #include "machine/picture_header/picture_header.h"
 #include "machine/present/presenter.h"
 #include "machine/system/codepage.h"
+#include "machine/system/file_calls.h"
 #include "machine/system/printable_text.h"
 
 namespace tov::machine {
@@ -32,12 +33,6 @@ const picture_facts& facts_for(const std::string& host_path) {
   return facts_of_file.emplace(host_path, facts).first->second;
 }
 
-// The last component of a host path.
-std::string last_name(const std::string& host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
 }  // namespace
 
 void set_file_in_hand(const char* name, int place, int count) {
@@ -45,7 +40,7 @@ void set_file_in_hand(const char* name, int place, int count) {
   // The entry of exactly that name, or the long name its alias stands for.
   if (map_dos_path(name, &host, last_component::exact) != 0) host = cp932_to_utf8(name);
   const picture_facts& facts = facts_for(host);
-  line = "TOV: " + printable_text(last_name(host)) + " (" + std::to_string(place) + " of " + std::to_string(count);
+  line = "TOV: " + printable_text(host_name_of(host)) + " (" + std::to_string(place) + " of " + std::to_string(count);
   if (facts.taken[0] != '\0') line += std::string(", ") + facts.taken;
   if (facts.width > 0 && facts.height > 0)
     line += ", " + std::to_string(facts.width) + " x " + std::to_string(facts.height);

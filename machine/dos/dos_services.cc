@@ -56,14 +56,6 @@ uint8_t attributes_of(const std::string& name, const file_status& st) {
   return attr;
 }
 
-// The last component of a host path.
-std::string host_name_of(const std::string& host_path) {
-  std::string path = host_path;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // DOS packed time and date of a host time stamp (local time, 1980 to 2107).
 void pack_time(std::time_t when, uint16_t* time, uint16_t* date) {
   std::tm tm{};

@@ -45,9 +45,6 @@ std::string path_in(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// The last component of an absolute host path.
-std::string last_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // The path as the Trash's Path= key holds it: every byte but the unreserved
 // ones of a URI and "/" written as %XX.
 std::string percent_encoded(const std::string& path) {
@@ -243,7 +240,7 @@ int trash_dos_file(const char* dos_path, int* ticket) {
   if (trash.empty()) return trash_unavailable;
 
   std::string name;
-  const int info_fd = claim_name(trash, last_name(original), &name);
+  const int info_fd = claim_name(trash, host_name_of(original), &name);
   if (info_fd < 0) return trash_unavailable;
   const std::string info = path_in(trash, "info/" + name + std::string(info_suffix));
   if (write_info(info_fd, original) != 0 || fs_move_no_replace(original.c_str(), path_in(trash, "files/" + name).c_str()) != 0) {

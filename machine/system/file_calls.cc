@@ -485,4 +485,10 @@ std::string parent_directory(std::string path) {
   return path.substr(0, slash);
 }
 
+std::string host_name_of(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace tov::machine

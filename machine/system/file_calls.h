@@ -201,4 +201,8 @@ uint64_t pid_namespace_id();
 // in the root).
 std::string parent_directory(std::string path);
 
+// The last component of a host path, its trailing slashes dropped (the
+// whole path when it has no slash).
+std::string host_name_of(std::string path);
+
 }  // namespace tov::machine
