@@ -156,39 +156,38 @@ uint32_t picture_cell_mean(int column, int row) {
   return ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
 }
 
-void scaled_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
-                 int width, int height, std::vector<uint8_t>* colours) {
+namespace {
+
+// The area of pixels (picture_width x picture_height of them, bytes each)
+// scaled by nearest pixel as scaled_area says, into out.
+template <int bytes>
+void scale_pixels(const uint8_t* pixels, int cell_width, int cell_height, int x0, int y0, int width,
+                  int height, std::vector<uint8_t>* out) {
   const int span_width = text_columns * cell_width;
   const int span_height = text_lines * cell_height;
   std::vector<int> source_x(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) source_x[x] = scaled_source(x0 + x, span_width, picture_width);
-  colours->resize(static_cast<size_t>(width) * height);
-  uint8_t* c = colours->data();
+  for (int x = 0; x < width; ++x) source_x[x] = bytes * scaled_source(x0 + x, span_width, picture_width);
+  out->resize(static_cast<size_t>(width) * height * bytes);
+  uint8_t* to = out->data();
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row =
-        picture.colours + scaled_source(y0 + y, span_height, picture_height) * picture_width;
-    for (int x = 0; x < width; ++x) *c++ = row[source_x[x]];
+    const uint8_t* row = pixels + scaled_source(y0 + y, span_height, picture_height) * picture_width * bytes;
+    for (int x = 0; x < width; ++x, to += bytes) {
+      const uint8_t* px = row + source_x[x];
+      for (int i = 0; i < bytes; ++i) to[i] = px[i];
+    }
   }
+}
+
+}  // namespace
+
+void scaled_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
+                 int width, int height, std::vector<uint8_t>* colours) {
+  scale_pixels<1>(picture.colours, cell_width, cell_height, x0, y0, width, height, colours);
 }
 
 void scaled_rgb_area(const shown_picture& picture, int cell_width, int cell_height, int x0, int y0,
                      int width, int height, std::vector<uint8_t>* rgb) {
-  const int span_width = text_columns * cell_width;
-  const int span_height = text_lines * cell_height;
-  std::vector<int> source_x(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) source_x[x] = 3 * scaled_source(x0 + x, span_width, picture_width);
-  rgb->resize(static_cast<size_t>(width) * height * 3);
-  uint8_t* out = rgb->data();
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row =
-        picture.rgb + scaled_source(y0 + y, span_height, picture_height) * picture_width * 3;
-    for (int x = 0; x < width; ++x, out += 3) {
-      const uint8_t* px = row + source_x[x];
-      out[0] = px[0];
-      out[1] = px[1];
-      out[2] = px[2];
-    }
-  }
+  scale_pixels<3>(picture.rgb, cell_width, cell_height, x0, y0, width, height, rgb);
 }
 
 }  // namespace tov::machine
