@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/dos_files.h"
+#include "shared/file_entry.h"
 #include "shared/shared_values.h"
 
 namespace tov {
@@ -32,7 +33,7 @@ struct undo_step {
   char target[path_bytes];      // copy, move: the copy's path
 };
 
-inline constexpr int undo_steps = 1200;
+inline constexpr int undo_steps = catalogue_limit;  // one for each catalogue entry
 
 // Notes a step as the latest. When the record is full, the oldest is
 // forgotten first (a file it put into the Trash stays there).

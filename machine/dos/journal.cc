@@ -3,15 +3,14 @@
 // "journal". The descriptor stays open for the run once the journal opened.
 #include "machine/dos/journal.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "machine/dos/host_paths.h"
 #include "machine/system/clock.h"
 #include "machine/system/fault_injection.h"
 #include "machine/system/file_calls.h"
+#include "machine/system/printable_text.h"
 #include "machine/system/user_directories.h"
-#include "machine/system/utf8.h"
 
 namespace tov::machine {
 
@@ -38,22 +37,6 @@ const char* action_name(journal_action action) {
 // True for an action whose line has a TO.
 bool has_target(journal_action action) {
   return action != journal_action::remove && action != journal_action::undo_copy;
-}
-
-// The length of the valid UTF-8 character at text[i], or 0 when the bytes
-// there form none (a stray or cut byte, an overlong form, a surrogate).
-std::size_t utf8_character_at(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<uint8_t>(text[i]);
-  const int length = utf8_length(lead);
-  if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return 0;
-  for (int k = 1; k < length; ++k)
-    if ((static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return 0;
-  const auto second = static_cast<uint8_t>(text[i + 1]);
-  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-  if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
-  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
-  return static_cast<std::size_t>(length);
 }
 
 // Closes the journal's descriptor; the next line opens it anew.
@@ -94,37 +77,16 @@ bool open_journal() {
 }  // namespace
 
 std::string journal_escaped(std::string_view host_path) {
+  // A backslash is no part of any UTF-8 character: the text between two is
+  // escaped as the terminal's text is, and each backslash is doubled.
   std::string out;
-  std::size_t i = 0;
-  while (i < host_path.size()) {
-    const auto byte = static_cast<uint8_t>(host_path[i]);
-    if (byte == '\\') {
-      out += "\\\\";
-      ++i;
-      continue;
-    }
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const std::size_t length = byte < 0x80 ? 0 : utf8_character_at(host_path, i);
-    // A C1 control (C2 80 to C2 9F) is a control character too.
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<uint8_t>(host_path[i + 1]) < 0xA0;
-    if (length > 0 && !c1) {
-      out.append(host_path.substr(i, length));
-      i += length;
-      continue;
-    }
-    const std::size_t escaped = c1 ? 2 : 1;
-    for (std::size_t k = 0; k < escaped; ++k) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<uint8_t>(host_path[i + k]));
-      out += hex;
-    }
-    i += escaped;
+  for (;;) {
+    const std::size_t backslash = host_path.find('\\');
+    out += printable_text(host_path.substr(0, backslash));
+    if (backslash == std::string_view::npos) return out;
+    out += "\\\\";
+    host_path.remove_prefix(backslash + 1);
   }
-  return out;
 }
 
 std::string journal_path() {

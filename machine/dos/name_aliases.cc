@@ -59,8 +59,7 @@ name_char next_char(std::string_view name, std::size_t* at) {
   std::string cp932;
   // A character whose CP932 form reads back as another (U+00A5 becomes 5Ch,
   // which is "\"; U+301C comes back as U+FF5E) would name another file.
-  if (!utf8_to_cp932(utf8, &cp932) || cp932.empty() || cp932.size() > 2 || cp932_to_utf8(cp932) != utf8)
-    return {char_kind::other, {}};
+  if (!character_to_cp932(utf8, &cp932)) return {char_kind::other, {}};
   if (cp932.size() == 1 && static_cast<uint8_t>(cp932[0]) < 0x80) return {char_kind::other, {}};
   // A second byte 5Ch reads as a separator.
   if (cp932.size() == 2 && is_path_separator(cp932[1])) return {char_kind::other, {}};

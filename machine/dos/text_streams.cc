@@ -103,14 +103,11 @@ void tell_encoding(stream_record* r) {
   if (state == 2 && r->pending_error == 0) r->encoding = text_encoding::utf8;
 }
 
-// The CP932 form of one UTF-8 character, when CP932 holds it and gives it
-// back as itself (U+00A5 would come back as "\", a separator; U+301C as
-// U+FF5E, another name on disk): 1 or 2 bytes, else 0.
+// The CP932 form of one UTF-8 character that CP932 holds as itself
+// (character_to_cp932): 1 or 2 bytes, else 0.
 int cp932_form(std::string_view utf8, char* out) {
   std::string cp932;
-  if (!utf8_to_cp932(utf8, &cp932) || cp932.empty() || cp932.size() > 2) return 0;
-  std::string back;
-  if (!cp932_to_utf8_exact(cp932, &back) || back != utf8) return 0;
+  if (!character_to_cp932(utf8, &cp932)) return 0;
   out[0] = cp932[0];
   if (cp932.size() == 2) out[1] = cp932[1];
   return static_cast<int>(cp932.size());

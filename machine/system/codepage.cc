@@ -85,4 +85,11 @@ bool utf8_to_cp932(std::string_view utf8, std::string* out) {
   return convert(cd, utf8, {}, out);
 }
 
+// One UTF-8 character to CP932, and back again to the same character.
+bool character_to_cp932(std::string_view utf8, std::string* out) {
+  if (!utf8_to_cp932(utf8, out) || out->empty() || out->size() > 2) return false;
+  std::string back;
+  return cp932_to_utf8_exact(*out, &back) && back == utf8;
+}
+
 }  // namespace tov::machine

@@ -19,4 +19,10 @@ bool cp932_to_utf8_exact(std::string_view cp932, std::string* out);
 // character has no CP932 form or the text is not valid UTF-8.
 bool utf8_to_cp932(std::string_view utf8, std::string* out);
 
+// The CP932 form (1 or 2 bytes) of one UTF-8 character, when CP932 holds it
+// and gives it back as itself: U+00A5 would come back as "\" (5Ch, a
+// separator), U+301C as U+FF5E, another character. False (out unspecified)
+// otherwise.
+bool character_to_cp932(std::string_view utf8, std::string* out);
+
 }  // namespace tov::machine
