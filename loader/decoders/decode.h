@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "loader/picture/fit.h"
+#include "loader/picture/memory_bound.h"
 #include "loader/picture/picture.h"
 
 namespace tov::loader {
@@ -23,7 +24,8 @@ inline constexpr long long max_area = 1LL << 28;
 // whose decoding would hold more than the loader's bound on memory
 // (memory_bound.h); returns load_failed.
 inline int refuse_too_large(char* reason, long long width, long long height) {
-  snprintf(reason, reason_bytes, "picture too large to decode within 128 MB (%lld x %lld)", width, height);
+  snprintf(reason, reason_bytes, "picture too large to decode within %zu MB (%lld x %lld)", max_held_bytes >> 20,
+           width, height);
   return load_failed;
 }
 

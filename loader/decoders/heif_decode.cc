@@ -17,13 +17,13 @@
 
 #include "loader/decoders/av1_decoder.h"
 #include "loader/decoders/decode.h"
-#include "loader/decoders/heif_items.h"
 #include "loader/decoders/heif_library.h"
 #include "loader/decoders/hevc_decoder.h"
 #include "loader/decoders/picture_file.h"
 #include "loader/picture/alpha_over_black.h"
 #include "loader/picture/memory_bound.h"
 #include "loader/picture/workers.h"
+#include "machine/picture_header/picture_header.h"
 
 namespace tov::loader {
 
@@ -150,11 +150,11 @@ int decode_heif(FILE* file, bool avif, picture_fitter& fitter, fitted_picture& o
   // single HEVC picture on libde265's threads instead (hevc_decoder.h). AV1
   // pictures are decoded one by one, each on dav1d's threads
   // (av1_decoder.h).
-  const heif_primary coded = read_heif_primary(data, size);
+  const bool grid = machine::heif_primary_is_grid(data, size);
   const int processors = start_workers();
   libheif->heif_context_set_max_decoding_threads(job.context, avif || processors < 2 ? 0 : std::min(processors, 4));
   if (avif) give_av1_decoder(job.context, std::min(processors, max_av1_threads));
-  else if (!coded.grid && processors > 1) give_hevc_decoder(job.context, std::min(processors, max_hevc_threads));
+  else if (!grid && processors > 1) give_hevc_decoder(job.context, std::min(processors, max_hevc_threads));
   heif_error error = libheif->heif_context_read_from_memory_without_copy(job.context, data, size, nullptr);
   if (error.code == heif_error_Ok) error = libheif->heif_context_get_primary_image_handle(job.context, &job.primary);
   if (error.code != heif_error_Ok) return fail(reason, avif, error);

@@ -11,6 +11,8 @@
 
 #include <libde265/de265.h>
 
+#include "machine/picture_header/byte_source.h"
+
 namespace tov::loader {
 
 bool hevc_threads_allowed = true;
@@ -64,8 +66,7 @@ heif_error push_data(void* decoder, const void* data, size_t size) {
   size_t at = 0;
   while (at < size) {
     if (size - at < 4) return failure("NAL unit length cut short");
-    const size_t length = size_t{bytes[at]} << 24 | size_t{bytes[at + 1]} << 16 | size_t{bytes[at + 2]} << 8 |
-                          bytes[at + 3];
+    const size_t length = machine::be32(bytes + at);
     at += 4;
     if (length > size - at) return failure("NAL unit cut short");
     de265->de265_push_NAL(context, bytes + at, static_cast<int>(length), 0, nullptr);

@@ -348,14 +348,9 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
   // large) so that readers of their own decode its bands side by side.
   const int processors = start_workers();
   file_bytes bytes;
-  bool in_memory = false;
-  if (processors > 1 && fseek(file, 0, SEEK_END) == 0) {
-    const long end = ftell(file);
-    rewind(file);
-    char unused[reason_bytes];
-    in_memory = end > 0 && static_cast<size_t>(end) <= max_whole_file_bytes &&
-                read_whole_file(file, max_whole_file_bytes, 0, bytes, unused) == load_ok;
-  }
+  char unused[reason_bytes];
+  const bool in_memory = processors > 1 &&
+                         read_whole_file(file, max_whole_file_bytes, 0, bytes, unused) == load_ok && bytes.size > 0;
   std::unique_ptr<tiff_reader[]> readers(new (std::nothrow) tiff_reader[max_tiff_readers]);
   if (!readers) {
     snprintf(reason, reason_bytes, "out of memory");
@@ -411,7 +406,7 @@ int decode_tiff(FILE* file, picture_fitter& fitter, fitted_picture& out, decode_
       upright.row(rgb.get());
       ++rows;
     }
-  } else if (readers_used > 0 && in_memory && !by_row) {
+  } else if (readers_used > 0) {
     rows = read_side_by_side(readers.get(), readers_used, bytes, width, height, band, block, upright);
   } else {
     for (int y = 0; y < height; y += band) {

@@ -246,6 +246,8 @@ struct heif_meta {
   uint64_t exif_offset = 0, exif_length = 0;  // the Exif item's first extent, in the file
   uint64_t width = 0, height = 0;            // the primary item's size as shown
   int turn = 0;                              // its irot: quarter turns anticlockwise
+  bool primary_typed = false;                // iinf gives the primary item's type
+  bool primary_grid = false;                 // that type is a grid of tiles
 };
 
 // pitm: the primary item.
@@ -256,7 +258,7 @@ void read_pitm(cursor c, heif_meta* m) {
   m->has_primary = c.ok;
 }
 
-// iinf: the item of type "Exif".
+// iinf: the item of type "Exif", and the primary item's type.
 void read_iinf(cursor c, heif_meta* m) {
   const uint32_t version = c.u8();
   c.skip(3);
@@ -275,6 +277,10 @@ void read_iinf(cursor c, heif_meta* m) {
     if (e.has(4) && std::memcmp(e.bytes + e.at, "Exif", 4) == 0 && !m->has_exif) {
       m->exif_item = id;
       m->has_exif = true;
+    }
+    if (e.has(4) && m->has_primary && id == m->primary && !m->primary_typed) {
+      m->primary_typed = true;
+      m->primary_grid = std::memcmp(e.bytes + e.at, "grid", 4) == 0;
     }
   }
 }
@@ -366,16 +372,17 @@ void read_iprp(cursor c, heif_meta* m) {
   }
 }
 
-// HEIF and AVIF: the meta box (read whole, at most block_limit of it).
-void read_heif(byte_source& source, picture_facts* out) {
+// A HEIF or AVIF file's meta box, the body of the first among its top-level
+// boxes, read whole into meta (at most block_limit of it); false when there
+// is none to read.
+bool read_meta_box(byte_source& source, std::vector<uint8_t>& meta) {
   uint64_t at = 0;
-  std::vector<uint8_t> meta;
-  for (int part = 0; part < max_parts && meta.empty(); ++part) {
+  for (int part = 0; part < max_parts; ++part) {
     uint8_t head[16];
-    if (!source.read(at, head, 8)) return;
+    if (!source.read(at, head, 8)) return false;
     uint64_t size = be32(head), header = 8;
     if (size == 1) {
-      if (!source.read(at + 8, head + 8, 8)) return;
+      if (!source.read(at + 8, head + 8, 8)) return false;
       size = be64(head + 8);
       header = 16;
     }
@@ -383,26 +390,37 @@ void read_heif(byte_source& source, picture_facts* out) {
       // Only a whole meta box tells: a size without the turn that follows
       // it would be another size. One of size 0 (to the end of the file,
       // which the reader does not know) tells nothing.
-      if (size < header || size - header > block_limit) return;
+      if (size < header || size - header > block_limit) return false;
       meta.resize(static_cast<std::size_t>(size - header));
-      if (!source.read(at + header, meta.data(), meta.size())) return;
-      break;
+      return !meta.empty() && source.read(at + header, meta.data(), meta.size());
     }
-    if (size < header || size > UINT64_MAX - at) return;
+    if (size < header || size > UINT64_MAX - at) return false;
     at += size;
   }
-  if (meta.empty()) return;
-  heif_meta m;
-  cursor c{meta.data(), meta.size()};
+  return false;
+}
+
+// The children of the meta box c holds (after its version and flags), and
+// what pitm and iinf say of its items: which the other children are read
+// for.
+void read_items(cursor& c, std::vector<box>& children, heif_meta* m) {
   c.skip(4);  // the meta box's version and flags
-  std::vector<box> children;
   box b;
   while (children.size() < max_parts && next_box(c, &b)) children.push_back(b);
-  // pitm and iinf tell which items iloc and iprp are read for.
   for (const box& child : children)
-    if (is(child, "pitm")) read_pitm(body_of(c, child), &m);
+    if (is(child, "pitm")) read_pitm(body_of(c, child), m);
   for (const box& child : children)
-    if (is(child, "iinf")) read_iinf(body_of(c, child), &m);
+    if (is(child, "iinf")) read_iinf(body_of(c, child), m);
+}
+
+// HEIF and AVIF: the meta box (read whole, at most block_limit of it).
+void read_heif(byte_source& source, picture_facts* out) {
+  std::vector<uint8_t> meta;
+  if (!read_meta_box(source, meta)) return;
+  heif_meta m;
+  cursor c{meta.data(), meta.size()};
+  std::vector<box> children;
+  read_items(c, children, &m);
   for (const box& child : children) {
     if (is(child, "iloc")) read_iloc(body_of(c, child), &m);
     if (is(child, "iprp") && m.has_primary) read_iprp(body_of(c, child), &m);
@@ -461,6 +479,17 @@ bool read_picture_facts(const char* host_path, picture_facts* out) {
 bool picture_facts_of(const uint8_t* bytes, std::size_t size, picture_facts* out) {
   memory_source source(bytes, size, header_read_limit);
   return read_facts(source, out);
+}
+
+bool heif_primary_is_grid(const uint8_t* bytes, std::size_t size) {
+  memory_source source(bytes, size, header_read_limit);
+  std::vector<uint8_t> meta;
+  if (!read_meta_box(source, meta)) return false;
+  heif_meta m;
+  cursor c{meta.data(), meta.size()};
+  std::vector<box> children;
+  read_items(c, children, &m);
+  return m.primary_grid;
 }
 
 }  // namespace tov::machine

@@ -34,4 +34,10 @@ bool read_picture_facts(const char* host_path, picture_facts* out);
 // The same for a file's bytes held in memory.
 bool picture_facts_of(const uint8_t* bytes, std::size_t size, picture_facts* out);
 
+// Whether the primary picture of a HEIF or AVIF file, its size bytes held
+// in memory, is a grid of tiles (as phones write their photographs), each a
+// coded picture of its own, as its meta box's pitm and iinf say; false for
+// one coded picture, and when the boxes do not tell.
+bool heif_primary_is_grid(const uint8_t* bytes, std::size_t size);
+
 }  // namespace tov::machine

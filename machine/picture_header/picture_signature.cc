@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/picture_header/byte_source.h"
+
 namespace tov::machine {
 
 namespace {
@@ -26,7 +28,7 @@ bool heif_brand(const uint8_t* b, bool& avif) {
 
 // An ISO media file: its major brand and compatible brands in the ftyp box.
 picture_format iso_media_format(const uint8_t* h, size_t n) {
-  const size_t box = size_t{h[0]} << 24 | size_t{h[1]} << 16 | size_t{h[2]} << 8 | h[3];
+  const size_t box = be32(h);
   if (box < 16) return picture_format::none;
   bool avif = false;
   bool heif = heif_brand(h + 8, avif);

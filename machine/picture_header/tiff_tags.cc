@@ -113,12 +113,9 @@ bool for_each_entry(const tiff_layout& t, uint64_t offset, Each each) {
   if (count > max_entries) count = max_entries;
   uint8_t entries[max_entries * 20];
   const std::size_t wanted = static_cast<std::size_t>(count) * t.entry_bytes();
-  if (offset > UINT64_MAX - t.count_bytes()) return false;
   // A directory cut short tells nothing: a size without the turn that
   // follows it would be another size.
-  if (t.base > UINT64_MAX - offset - t.count_bytes() ||
-      t.source->read_some(t.base + offset + t.count_bytes(), entries, wanted) != wanted)
-    return false;
+  if (offset > UINT64_MAX - t.count_bytes() || !t.read(offset + t.count_bytes(), entries, wanted)) return false;
   for (std::size_t at = 0; at + t.entry_bytes() <= wanted; at += t.entry_bytes()) {
     const uint8_t* p = entries + at;
     tiff_entry e;
