@@ -147,7 +147,7 @@ TEST_F(LineInputTest, ControlBytesAreNoText) {
   for (int b = 0x01; b < 0x20; ++b)
     if (b != 0x08 && b != 0x0A && b != 0x0D && b != 0x1B) every_control += static_cast<char>(b);
   const field_case cases[] = {
-      {"esc then return", "\r", 5, "", "", "> [     ]", 3},
+      {"esc then return", "\x1b\r", 5, "", "", "> [     ]", 3},
       {"esc after a letter", "a\x1b\r", 5, "a", "a", "> [a    ]", 4},
       {"tab", "a\tb\r", 5, "ab", "ab", "> [ab   ]", 5},
       {"every control byte", "a" + every_control + "b\r", 5, "ab", "ab", "> [ab   ]", 5},
