@@ -47,8 +47,9 @@ tov_test_library(tov_test_machine SOURCES test_machine.cc
 tov_test_library(tov_test_drawing SOURCES block_drawing.cc sixel_image.cc PUBLIC tov_present)
 
 # Bytes: CP932 and UTF-8 texts, escaped bytes, whole files, their SHA-256
-# and listings, the names of temporary files.
-tov_test_library(tov_test_bytes SOURCES base64.cc cp932.cc escaped.cc file_bytes.cc temporary_names.cc)
+# and listings, the names of temporary files, the journal's steps.
+tov_test_library(tov_test_bytes SOURCES base64.cc cp932.cc escaped.cc file_bytes.cc journal_steps.cc
+  temporary_names.cc)
 # A few of the system's texts compiled into CP932 as the logic's are.
 tov_test_library(tov_test_literals CP932 SOURCES sample_literals_cp932.cc)
 # The machine fixture (a test's machine and temporary directory), and what
