@@ -640,15 +640,6 @@ def version(argv):
         return "missing"
 
 
-def djpeg_version():
-    try:
-        r = subprocess.run(["djpeg", "-version"], capture_output=True, text=True, timeout=10)
-        text = (r.stderr or r.stdout).strip().splitlines()
-        return text[0] if text else "?"
-    except (OSError, subprocess.SubprocessError):
-        return "missing"
-
-
 def cpuset_name(cpuset):
     return "all processors" if cpuset == "all" else "taskset, %s processor%s" % (cpuset, "" if cpuset == "1" else "s")
 
@@ -768,7 +759,7 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
         (model, len(ALL_CPUS), platform.platform(), " ".join(load_before), " ".join(load_after)))
     add("Peers: %s; %s; %s; %s; djpeg of %s." % (
         version(["chafa", "--version"]), version(["timg", "--version"]), version(["img2sixel", "--version"]),
-        version([imagemagick() or "convert", "-version"]), djpeg_version()))
+        version([imagemagick() or "convert", "-version"]), version(["djpeg", "-version"])))
     if not FULL:
         add("The tovload built here has no `--full` (the full-colour picture comes with its own branch): the "
             "`tovload --full` rows and their goals are left out.")
