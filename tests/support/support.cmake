@@ -85,7 +85,10 @@ tov_test_library(tov_test_programs SOURCES run_program.cc)
 target_compile_definitions(tov_test_programs PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 # The processors this process may use, and its affinity narrowed.
 tov_test_library(tov_test_affinity SOURCES affinity.cc PRIVATE GTest::gtest)
+# What real terminals answer to a program's queries, for the pretend
+# terminals of the tests and of a benchmark.
+tov_test_library(tov_test_terminal_answers SOURCES terminal_answers.cc)
 # Programs on a real terminal: a pretend terminal on a pty, tmux sessions,
 # tov inside tmux, a pane's cells with their colours.
 tov_test_library(tov_test_terminal SOURCES pty_terminal.cc tmux_session.cc tov_in_tmux.cc pane_cells.cc
-  PUBLIC GTest::gtest PRIVATE tov_test_programs tov_test_bytes)
+  PUBLIC GTest::gtest tov_test_terminal_answers PRIVATE tov_test_programs tov_test_bytes)
