@@ -21,6 +21,7 @@ target_link_libraries(listing_bench PRIVATE tov_handling tov_machine tov_test_ma
 add_executable(terminal_start_bench ${CMAKE_SOURCE_DIR}/bench/terminal_start_bench.cc
   ${CMAKE_SOURCE_DIR}/bench/timing.cc)
 target_include_directories(terminal_start_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(terminal_start_bench PRIVATE tov_test_terminal_answers)
 # tovload_libjpeg is tovload with the band decoder turned off, for
 # bench/time_to_picture.py to compare with the libjpeg-only path.
 add_executable(tovload_libjpeg ${CMAKE_SOURCE_DIR}/loader/main.cc ${CMAKE_SOURCE_DIR}/bench/libjpeg_only.cc)

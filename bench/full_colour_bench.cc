@@ -39,11 +39,9 @@ loader::fitted_picture fitted;
 loader::indexed_picture indexed;
 loader::picture_planes planes;
 
+using bench::fastest;
 using bench::median;
 using bench::time_ms;
-
-// The fastest of a set of times.
-double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 // One line of figures.
 void report(const char* part, const std::vector<double>& times, size_t bytes) {

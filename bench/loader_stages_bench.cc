@@ -30,6 +30,7 @@ loader::indexed_picture indexed;
 loader::picture_planes planes;
 loader::chosen_palette palette;
 
+using bench::fastest;
 using bench::median;
 using bench::time_ms;
 
@@ -70,7 +71,6 @@ int main(int argc, char** argv) {
               indexed.colour_count);
   // The fastest round beside the median: on a machine that others load,
   // the fastest is the stage's own cost.
-  auto fastest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
   std::printf("%-24s %10s %10s\n", "stage", "median_ms", "fastest_ms");
   std::printf("%-24s %10.2f %10.2f\n", "decode and fit", median(decode), fastest(decode));
   std::printf("%-24s %10.2f %10.2f\n", "colours and dithering", median(quantise), fastest(quantise));

@@ -7,7 +7,8 @@
 // PROFILE: xterm-vt340 (version, DA1 with sixel), kitty (graphics reply,
 // version, keyboard protocol, cell size, DA1) or silent (no answer). A terminal of a profile answers each query it knows
 // at once, as the real one does, in the order asked, when the device
-// attributes query that ends a round of queries comes.
+// attributes query that ends a round of queries comes (the recorded
+// answers of tests/support/terminal_answers).
 // Prints the median milliseconds and the median bytes.
 #include <poll.h>
 #include <pty.h>
@@ -20,12 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/timing.h"
+#include "tests/support/terminal_answers.h"
 
 namespace {
 
@@ -34,48 +35,11 @@ double now_ms() {
       .count();
 }
 
-// One query a terminal answers, and its answer (as recorded from the real
-// terminal).
-struct answer {
-  const char* query;
-  const char* reply;
-};
-
-// What xterm 379 as a VT340 answers.
-constexpr answer xterm_vt340[] = {
-    {"\x1b[>0q", "\x1bP>|XTerm(379)\x1b\\"},
-    {"\x1b[c", "\x1b[?63;1;2;4;6;9;15;16;22;28c"},
-};
-
-// What kitty 0.26 answers.
-constexpr answer kitty[] = {
-    {"\x1b_Gi=31,", "\x1b_Gi=31;OK\x1b\\"},
-    {"\x1b[>0q", "\x1bP>|kitty(0.26.5)\x1b\\"},
-    {"\x1b[?u", "\x1b[?0u"},
-    {"\x1b[16t", "\x1b[6;16;8t"},
-    {"\x1b[14t", "\x1b[4;400;640t"},
-    {"\x1b[c", "\x1b[?62;c"},
-};
-
 // The answers of a profile; empty for silent.
-std::vector<answer> answers_of(const std::string& profile) {
-  if (profile == "xterm-vt340") return {std::begin(xterm_vt340), std::end(xterm_vt340)};
-  if (profile == "kitty") return {std::begin(kitty), std::end(kitty)};
+std::vector<tov::testing::terminal_answer> answers_of(const std::string& profile) {
+  if (profile == "xterm-vt340") return tov::testing::xterm_vt340_answers;
+  if (profile == "kitty") return tov::testing::kitty_answers;
   return {};
-}
-
-// The answers to the round of queries in out[from, to), which the device
-// attributes query ends: each known query's answer, in the order asked.
-std::string answers_to(const std::vector<answer>& known, const std::string& out, size_t from, size_t to) {
-  std::vector<std::pair<size_t, const char*>> asked;
-  for (const answer& a : known) {
-    const size_t at = out.find(a.query, from);
-    if (at != std::string::npos && at < to) asked.push_back({at, a.reply});
-  }
-  std::sort(asked.begin(), asked.end());
-  std::string replies;
-  for (const auto& a : asked) replies += a.second;
-  return replies;
 }
 
 // True when the output holds a whole picture: a sixel image ended, or a
@@ -95,7 +59,7 @@ bool picture_done(const std::string& out) {
 }
 
 // One run: milliseconds to the picture (-1 when none came) and the bytes by then.
-std::pair<double, size_t> run_once(const std::vector<answer>& answers, char** argv) {
+std::pair<double, size_t> run_once(const std::vector<tov::testing::terminal_answer>& answers, char** argv) {
   struct winsize size {};
   size.ws_col = 80;
   size.ws_row = 25;
@@ -129,10 +93,12 @@ std::pair<double, size_t> run_once(const std::vector<answer>& answers, char** ar
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
-    for (size_t fence; !answers.empty() && (fence = out.find("\x1b[c", round_from)) != std::string::npos;) {
-      const std::string replies = answers_to(answers, out, round_from, fence + 3);
+    for (size_t fence;
+         !answers.empty() && (fence = out.find(tov::testing::attributes_query, round_from)) != std::string::npos;) {
+      const size_t end = fence + tov::testing::attributes_query.size();
+      const std::string replies = tov::testing::answers_to(answers, out, round_from, end);
       (void)!write(master, replies.data(), replies.size());
-      round_from = fence + 3;
+      round_from = end;
     }
     if (done < 0 && picture_done(out)) {
       done = now_ms() - start;
@@ -152,7 +118,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: terminal_start_bench PROFILE ROUNDS COMMAND [ARG...]\n", stderr);
     return 2;
   }
-  const std::vector<answer> answers = answers_of(argv[1]);
+  const std::vector<tov::testing::terminal_answer> answers = answers_of(argv[1]);
   const int rounds = std::max(1, std::atoi(argv[2]));
   std::vector<double> times, sizes;
   for (int i = 0; i < rounds; ++i) {

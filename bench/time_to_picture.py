@@ -508,12 +508,12 @@ def cpu_argv(cpuset):
 
 # ---- TOV's selection grid -------------------------------------------------
 
-def grid_return_once(tov, files, data, kind="sixel"):
+def grid_return_once(tov, files, data, cpuset, kind="sixel"):
     """One run of TOV on a pty in files (with a fresh copy of the sample's
-    data in data): the start-up settings screen's 4 (select mode) and 6
-    (leave), each sent once the screen is quiet, then RETURN on the grid's
-    first file. Returns the ms from RETURN to the end of the picture's sixel
-    sequence, or None."""
+    data in data), on the processors of cpuset: the start-up settings
+    screen's 4 (select mode) and 6 (leave), each sent once the screen is
+    quiet, then RETURN on the grid's first file. Returns the ms from RETURN
+    to the end of the picture's sixel sequence, or None."""
     shutil.rmtree(data, ignore_errors=True)
     shutil.copytree(os.path.join(TOP, "sample", "data"), data)
     env = base_environment()
@@ -525,7 +525,8 @@ def grid_return_once(tov, files, data, kind="sixel"):
     here = os.getcwd()
     os.chdir(files)
     t0 = time.monotonic()
-    pid = spawn([tov, data], env, slave_path=slave_path)
+    # TOV and the loader it starts keep to the processors given.
+    pid = spawn(cpu_argv(cpuset) + [tov, data], env, slave_path=slave_path)
     os.chdir(here)
     os.close(slave)
     keys = [b"4", b"6", b"\r"]
@@ -570,15 +571,9 @@ def grid_return(build, baseline, picture, rounds, cpuset):
         files = os.path.join(scratch, "files")
         os.makedirs(files)
         shutil.copy(picture, os.path.join(files, "IMG_1234.HEIC"))
-        previous = os.sched_getaffinity(0)
         for _ in range(rounds):
             for name, tov in tovs.items():
-                # TOV and the loader it starts keep to the processors given.
-                os.sched_setaffinity(0, set(ALL_CPUS[:len(ALL_CPUS) if cpuset == "all" else int(cpuset)]))
-                try:
-                    ms = grid_return_once(tov, files, os.path.join(scratch, "data"))
-                finally:
-                    os.sched_setaffinity(0, previous)
+                ms = grid_return_once(tov, files, os.path.join(scratch, "data"), cpuset)
                 if ms is not None:
                     times[name].append(ms)
     return {n: (statistics.median(t), min(t), len(t)) if t else None for n, t in times.items()}
@@ -635,15 +630,6 @@ def version(argv):
     try:
         r = subprocess.run(argv, capture_output=True, text=True, timeout=10)
         text = (r.stdout or r.stderr).strip().splitlines()
-        return text[0] if text else "?"
-    except (OSError, subprocess.SubprocessError):
-        return "missing"
-
-
-def djpeg_version():
-    try:
-        r = subprocess.run(["djpeg", "-version"], capture_output=True, text=True, timeout=10)
-        text = (r.stderr or r.stdout).strip().splitlines()
         return text[0] if text else "?"
     except (OSError, subprocess.SubprocessError):
         return "missing"
@@ -768,7 +754,7 @@ def write_results(args, cpusets, results, draw, missing, started, load_before, l
         (model, len(ALL_CPUS), platform.platform(), " ".join(load_before), " ".join(load_after)))
     add("Peers: %s; %s; %s; %s; djpeg of %s." % (
         version(["chafa", "--version"]), version(["timg", "--version"]), version(["img2sixel", "--version"]),
-        version([imagemagick() or "convert", "-version"]), djpeg_version()))
+        version([imagemagick() or "convert", "-version"]), version(["djpeg", "-version"])))
     if not FULL:
         add("The tovload built here has no `--full` (the full-colour picture comes with its own branch): the "
             "`tovload --full` rows and their goals are left out.")

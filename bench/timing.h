@@ -1,5 +1,5 @@
 // Timing helpers of the benchmark programs: how long a call takes, and the
-// median of repeated times.
+// median and the fastest of repeated times.
 #pragma once
 
 #include <chrono>
@@ -17,5 +17,8 @@ double time_ms(F f) {
 
 // The median of a set of times (0 for none).
 double median(std::vector<double> v);
+
+// The fastest of a set of times (0 for none).
+double fastest(const std::vector<double>& v);
 
 }  // namespace tov::bench

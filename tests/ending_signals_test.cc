@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::names_in;
+using testing::pattern_bytes;
 using testing::read_file;
 using testing::record_case;
 using testing::write_file;
@@ -35,17 +36,6 @@ const bool summary_installed = testing::install_case_summary();
 // Long enough for the sanitizer build on a busy machine; never a condition
 // of passing.
 constexpr int wait_ms = 20000;
-
-// Distinct bytes of a given length, so that a cut or a shift shows.
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  uint32_t x = 4711;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 // The temporary files of copies in a directory: names starting ".tov-".
 std::vector<std::string> temporaries_in(const std::string& path) {

@@ -38,20 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::cp932;
 using testing::names_in;
+using testing::pattern_bytes;
 using testing::record_case;
 
 const bool summary_installed = testing::install_case_summary();
-
-// Distinct bytes of a given length, so that a cut or a shift shows.
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  uint32_t x = 12345;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 // The file dialog on one picture, with a viewer script that may do
 // something to the files while the picture is shown.

@@ -15,6 +15,7 @@
 
 #include "tests/support/cp932.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/journal_steps.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -70,22 +71,7 @@ class StepsBackRunTest : public testing::MachineTest {
 
   // The journal's lines without their times, the test's directories as ~
   // and the Trash as T.
-  std::vector<std::string> journal_steps() const {
-    std::vector<std::string> steps;
-    const std::string text = testing::read_file(journal);
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = text.find('\n', at);
-      std::string step = text.substr(at, end - at);
-      step = step.substr(step.find('\t') + 1);
-      for (std::size_t p = step.find(trash); p != std::string::npos; p = step.find(trash))
-        step.replace(p, trash.size(), "T");
-      for (std::size_t p = step.find(dir + "/"); p != std::string::npos; p = step.find(dir + "/"))
-        step.replace(p, dir.size(), "~");
-      steps.push_back(step);
-      at = end + 1;
-    }
-    return steps;
-  }
+  std::vector<std::string> journal_steps() const { return testing::journal_steps(journal, trash, dir); }
 
   std::string views, trash, journal;
 };

@@ -25,6 +25,7 @@
 #include "shared/shared_values.h"
 #include "tests/support/cp932.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/journal_steps.h"
 #include "tests/support/machine_fixture.h"
 
 namespace tov {
@@ -97,21 +98,7 @@ class StepsBackTest : public testing::MachineTest {
   }
 
   // The journal's lines, each reduced to its action and paths (the time cut off).
-  std::vector<std::string> journal_steps() const {
-    std::vector<std::string> steps;
-    const std::string text = testing::read_file(journal);
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = text.find('\n', at);
-      const std::string line = text.substr(at, end - at);
-      std::string step = line.substr(line.find('\t') + 1);
-      for (std::size_t p = step.find(trash); p != std::string::npos; p = step.find(trash)) step.replace(p, trash.size(), "T");
-      for (std::size_t p = step.find(dir + "/"); p != std::string::npos; p = step.find(dir + "/"))
-        step.replace(p, dir.size(), "~");
-      steps.push_back(step);
-      at = end + 1;
-    }
-    return steps;
-  }
+  std::vector<std::string> journal_steps() const { return testing::journal_steps(journal, trash, dir); }
 
   // The lines a failed U prints after its typed line, before the prompt
   // comes again.

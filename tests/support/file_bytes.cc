@@ -1,5 +1,5 @@
-// Whole files read and written as bytes, their SHA-256 (FIPS 180-4), and a
-// file edited in place with its times put back.
+// Whole files read and written as bytes, patterned bytes, their SHA-256
+// (FIPS 180-4), and a file edited in place with its times put back.
 #include "tests/support/file_bytes.h"
 
 #include <fcntl.h>
@@ -28,6 +28,16 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
 }
 
 namespace {

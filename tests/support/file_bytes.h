@@ -1,7 +1,9 @@
-// Test helper: a whole file read or written as bytes, its SHA-256, and the
-// names in a directory, for tests that work on real directories.
+// Test helper: a whole file read or written as bytes, patterned bytes, its
+// SHA-256, and the names in a directory, for tests that work on real
+// directories.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tov::testing {
@@ -11,6 +13,9 @@ std::string read_file(const std::string& path);
 
 // Writes bytes as the whole file at path.
 void write_file(const std::string& path, const std::string& bytes);
+
+// Distinct bytes of a given length, so that a cut or a shift shows.
+std::string pattern_bytes(std::size_t size);
 
 // The SHA-256 of bytes, as 64 lower-case hexadecimal digits.
 std::string sha256_of(const std::string& bytes);

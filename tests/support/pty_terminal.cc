@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -21,24 +20,7 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The query that ends a round, and which every terminal answers.
-const std::string attributes_query = "\x1b[c";
-
 }  // namespace
-
-const std::vector<terminal_answer> kitty_answers = {
-    {"\x1b_Gi=31,", "\x1b_Gi=31;OK\x1b\\"},
-    {"\x1b[>0q", "\x1bP>|kitty(0.26.5)\x1b\\"},
-    {"\x1b[?u", "\x1b[?0u"},
-    {"\x1b[16t", "\x1b[6;16;8t"},
-    {"\x1b[14t", "\x1b[4;400;640t"},
-    {attributes_query, "\x1b[?62;c"},
-};
-
-const std::vector<terminal_answer> tmux_answers = {
-    {"\x1b[>0q", "\x1bP>|tmux 3.3a\x1b\\"},
-    {attributes_query, "\x1b[?1;2c"},
-};
 
 void pty_terminal::set_answers(const std::vector<terminal_answer>& answers, double delay_seconds) {
   answers_ = answers;
@@ -103,15 +85,7 @@ bool pty_terminal::read_once(int ms) {
   // queries in it that the terminal knows, in the order asked.
   for (size_t fence; !answers_.empty() && (fence = output_.find(attributes_query, round_from_)) != std::string::npos;) {
     const size_t end = fence + attributes_query.size();
-    std::vector<std::pair<size_t, const std::string*>> asked;
-    for (const terminal_answer& a : answers_) {
-      const size_t at = output_.find(a.query, round_from_);
-      if (at != std::string::npos && at < end) asked.push_back({at, &a.reply});
-    }
-    std::sort(asked.begin(), asked.end());
-    std::string replies;
-    for (const auto& a : asked) replies += *a.second;
-    due_.push_back({now() + delay_, replies});
+    due_.push_back({now() + delay_, answers_to(answers_, output_, round_from_, end)});
     round_from_ = end;
   }
   return true;

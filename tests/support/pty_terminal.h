@@ -11,21 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/terminal_answers.h"
+
 namespace tov::testing {
-
-// One query a terminal answers (the bytes it starts with) and its answer.
-struct terminal_answer {
-  std::string query;
-  std::string reply;
-};
-
-// What kitty 0.26 answers, as recorded: the graphics query, the version,
-// the keyboard protocol, the cell and text area sizes, the device
-// attributes.
-extern const std::vector<terminal_answer> kitty_answers;
-
-// What tmux 3.3a answers: its version and its device attributes.
-extern const std::vector<terminal_answer> tmux_answers;
 
 class pty_terminal {
  public:

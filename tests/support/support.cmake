@@ -47,8 +47,9 @@ tov_test_library(tov_test_machine SOURCES test_machine.cc
 tov_test_library(tov_test_drawing SOURCES block_drawing.cc sixel_image.cc PUBLIC tov_present)
 
 # Bytes: CP932 and UTF-8 texts, escaped bytes, whole files, their SHA-256
-# and listings, the names of temporary files.
-tov_test_library(tov_test_bytes SOURCES base64.cc cp932.cc escaped.cc file_bytes.cc temporary_names.cc)
+# and listings, the names of temporary files, the journal's steps.
+tov_test_library(tov_test_bytes SOURCES base64.cc cp932.cc escaped.cc file_bytes.cc journal_steps.cc
+  temporary_names.cc)
 # A few of the system's texts compiled into CP932 as the logic's are.
 tov_test_library(tov_test_literals CP932 SOURCES sample_literals_cp932.cc)
 # The machine fixture (a test's machine and temporary directory), and what
@@ -84,7 +85,10 @@ tov_test_library(tov_test_programs SOURCES run_program.cc)
 target_compile_definitions(tov_test_programs PRIVATE TOV_BINARY="$<TARGET_FILE:tov>")
 # The processors this process may use, and its affinity narrowed.
 tov_test_library(tov_test_affinity SOURCES affinity.cc PRIVATE GTest::gtest)
+# What real terminals answer to a program's queries, for the pretend
+# terminals of the tests and of a benchmark.
+tov_test_library(tov_test_terminal_answers SOURCES terminal_answers.cc)
 # Programs on a real terminal: a pretend terminal on a pty, tmux sessions,
 # tov inside tmux, a pane's cells with their colours.
 tov_test_library(tov_test_terminal SOURCES pty_terminal.cc tmux_session.cc tov_in_tmux.cc pane_cells.cc
-  PUBLIC GTest::gtest PRIVATE tov_test_programs tov_test_bytes)
+  PUBLIC GTest::gtest tov_test_terminal_answers PRIVATE tov_test_programs tov_test_bytes)
